@@ -1,0 +1,9 @@
+export { useDocumentStore } from './documentStore';
+export { useChapterStore } from './chapterStore';
+export { useParagraphStore } from './paragraphStore';
+export { useParagraphDraftStore } from './paragraphDraftStore';
+export { useAttachmentStore } from './attachmentStore';
+export { useEditorStatusStore } from './editorStatusStore';
+export { useReviewStore } from './reviewStore';
+export { useUiStore } from '../../core/layout/uiStore';
+export { splitPage } from './splitPage';

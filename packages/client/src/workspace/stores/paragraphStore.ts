@@ -1,0 +1,92 @@
+import { create } from 'zustand';
+import { call } from './call';
+import type { Paragraph } from '../types';
+import { rebuildInOrder, sharedLoad } from './sharedLoad';
+
+export interface ParagraphState {
+  docId: string | null;
+  paragraphsByChapter: Record<string, Paragraph[]>;
+  loadParagraphs: (docId: string, chapterId: string) => Promise<void>;
+  createParagraph: (docId: string, chapterId: string, name?: string) => Promise<Paragraph>;
+  deleteParagraph: (docId: string, chapterId: string, paragraphId: string) => Promise<void>;
+  updateParagraphName: (docId: string, chapterId: string, paragraphId: string, name: string) => Promise<void>;
+  updateParagraphDraftId: (docId: string, chapterId: string, paragraphId: string, draftId: string) => Promise<void>;
+  applyDraftId: (docId: string, chapterId: string, paragraphId: string, draftId: string) => void;
+  reorderParagraphs: (docId: string, chapterId: string, paragraphOrder: string[]) => Promise<void>;
+}
+
+const inFlight = new Map<string, Promise<void>>();
+
+export const useParagraphStore = create<ParagraphState>()((set, get) => {
+  /**
+   * Changes one chapter's list, only while the store still holds `docId`. A chapter without an
+   * entry has not been loaded; only `create` may start its list, so other changes leave it unloaded.
+   */
+  const setChapter = (
+    docId: string,
+    chapterId: string,
+    change: (list: Paragraph[]) => Paragraph[],
+    startList = false,
+  ) => {
+    const s = get();
+    if (s.docId !== docId) return;
+    const held = s.paragraphsByChapter[chapterId];
+    if (!held && !startList) return;
+    set({ paragraphsByChapter: { ...s.paragraphsByChapter, [chapterId]: change(held ?? []) } });
+  };
+  const patchParagraph = (docId: string, chapterId: string, paragraphId: string, patch: Partial<Paragraph>) =>
+    setChapter(docId, chapterId, (list) => list.map((p) => (p.id === paragraphId ? { ...p, ...patch } : p)));
+
+  return {
+    docId: null,
+    paragraphsByChapter: {},
+
+    loadParagraphs(docId, chapterId) {
+      return sharedLoad(inFlight, `${docId}:${chapterId}`, async () => {
+        if (get().docId !== docId) set({ docId, paragraphsByChapter: {} });
+        try {
+          const list = await call<Paragraph[]>('paragraphs.list', { docId, chapterId });
+          setChapter(docId, chapterId, () => list, true);
+        } catch (err) {
+          console.error('[loadParagraphs]', err);
+          throw err;
+        }
+      });
+    },
+
+    async createParagraph(docId, chapterId, name) {
+      const paragraph = await call<Paragraph>('paragraphs.create', { docId, chapterId, name: name ?? '' });
+      setChapter(docId, chapterId, (list) => [...list, paragraph], true);
+      return paragraph;
+    },
+
+    async deleteParagraph(docId, chapterId, paragraphId) {
+      await call('paragraphs.delete', { docId, chapterId, paragraphId });
+      setChapter(docId, chapterId, (list) => list.filter((p) => p.id !== paragraphId));
+    },
+
+    async updateParagraphName(docId, chapterId, paragraphId, name) {
+      await call('paragraphs.update', { docId, chapterId, paragraphId, name });
+      patchParagraph(docId, chapterId, paragraphId, { name });
+    },
+
+    async updateParagraphDraftId(docId, chapterId, paragraphId, draftId) {
+      await call('paragraphs.update', { docId, chapterId, paragraphId, currentDraftId: draftId });
+      get().applyDraftId(docId, chapterId, paragraphId, draftId);
+    },
+
+    applyDraftId(docId, chapterId, paragraphId, draftId) {
+      patchParagraph(docId, chapterId, paragraphId, { currentDraftId: draftId });
+    },
+
+    async reorderParagraphs(docId, chapterId, paragraphOrder) {
+      await call('paragraphs.reorder', { docId, chapterId, paragraphOrder });
+      setChapter(docId, chapterId, (list) => rebuildInOrder(list, paragraphOrder));
+    },
+  };
+});
+
+/** The paragraph as held, or undefined when its chapter or the paragraph is not loaded. */
+export function findParagraph(chapterId: string, paragraphId: string): Paragraph | undefined {
+  return useParagraphStore.getState().paragraphsByChapter[chapterId]?.find((p) => p.id === paragraphId);
+}
