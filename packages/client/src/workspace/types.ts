@@ -1,8 +1,9 @@
 // Records as the service hands them to the client. The service may send more fields; they are
 // kept untouched because the stores hold the reply objects as they arrive.
 
-/** A plain text, or one text per UI language. */
-export type LocalizedText = string | { zh?: string; en?: string };
+import type { LocalizedText } from '../core/i18n';
+
+export type { LocalizedText };
 
 export interface Article {
   id: string;

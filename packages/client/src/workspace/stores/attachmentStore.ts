@@ -1,7 +1,7 @@
 import { create } from 'zustand';
 import type { Attachment, Template, Version } from '../types';
-import { call } from './call';
-import { isPluginHandled, sharedLoad } from './sharedLoad';
+import { sharedLoad } from './sharedLoad';
+import { client, isPluginHandled } from '../../core/rpc';
 import { splitPage, VERSION_PAGE_LIMIT, VERSION_PAGE_SIZE } from './splitPage';
 
 export interface AttachmentState {
@@ -48,7 +48,7 @@ export const useAttachmentStore = create<AttachmentState>()((set, get) => {
     async loadTemplates() {
       if (get().templates.length > 0) return;
       try {
-        const templates = await call<Template[]>('templates.list', {});
+        const templates = await client.rpc<Template[]>('templates.list', {});
         set({ templates });
       } catch (err) {
         if (isPluginHandled(err)) return;
@@ -60,7 +60,7 @@ export const useAttachmentStore = create<AttachmentState>()((set, get) => {
     async loadAttachments(docId) {
       resetFor(docId);
       try {
-        const list = await call<Attachment[]>('attachments.list', { docId });
+        const list = await client.rpc<Attachment[]>('attachments.list', { docId });
         const attachments: Record<string, Attachment> = {};
         for (const a of list) attachments[a.type] = a;
         setFor(docId, () => ({ attachments }));
@@ -74,7 +74,7 @@ export const useAttachmentStore = create<AttachmentState>()((set, get) => {
       const held = get().docId === docId ? get().attachments[type] : undefined;
       if (held) return Promise.resolve(held);
       return sharedLoad(ensuring, `${docId}:${type}`, async () => {
-        const attachment = await call<Attachment>('attachments.ensure', { docId, type });
+        const attachment = await client.rpc<Attachment>('attachments.ensure', { docId, type });
         setFor(docId, (s) => ({ attachments: { ...s.attachments, [type]: attachment } }));
         return attachment;
       });
@@ -84,7 +84,7 @@ export const useAttachmentStore = create<AttachmentState>()((set, get) => {
       return sharedLoad(loadingDrafts, `${docId}:${type}`, async () => {
         resetFor(docId);
         try {
-          const versions = await call<Version[]>('attachmentDrafts.list', { docId, type, limit: VERSION_PAGE_LIMIT });
+          const versions = await client.rpc<Version[]>('attachmentDrafts.list', { docId, type, limit: VERSION_PAGE_LIMIT });
           const current = get().docId === docId ? (get().attachments[type]?.currentDraftId ?? '') : '';
           const { list, hasMore } = splitPage(versions, VERSION_PAGE_SIZE, current);
           setFor(docId, (s) => ({
@@ -99,7 +99,7 @@ export const useAttachmentStore = create<AttachmentState>()((set, get) => {
     },
 
     async expandDrafts(docId, type) {
-      const versions = await call<Version[]>('attachmentDrafts.list', { docId, type });
+      const versions = await client.rpc<Version[]>('attachmentDrafts.list', { docId, type });
       setFor(docId, (s) => ({
         draftsByAttachment: { ...s.draftsByAttachment, [type]: versions },
         hasMoreByAttachment: { ...s.hasMoreByAttachment, [type]: false },
@@ -107,7 +107,7 @@ export const useAttachmentStore = create<AttachmentState>()((set, get) => {
     },
 
     async createDraft(docId, type, content) {
-      const version = await call<Version>('attachmentDrafts.create', { docId, type, content });
+      const version = await client.rpc<Version>('attachmentDrafts.create', { docId, type, content });
       setFor(docId, (s) => ({
         draftsByAttachment: { ...s.draftsByAttachment, [type]: [version, ...(s.draftsByAttachment[type] ?? [])] },
         ...withCurrent(s, type, version.id),
@@ -116,12 +116,12 @@ export const useAttachmentStore = create<AttachmentState>()((set, get) => {
     },
 
     async switchDraft(docId, type, draftId) {
-      await call('attachments.update', { docId, type, currentDraftId: draftId });
+      await client.rpc('attachments.update', { docId, type, currentDraftId: draftId });
       setFor(docId, (s) => withCurrent(s, type, draftId));
     },
 
     async deleteDraft(docId, type, draftId) {
-      await call('attachmentDrafts.delete', { docId, type, draftId });
+      await client.rpc('attachmentDrafts.delete', { docId, type, draftId });
       setFor(docId, (s) => {
         const remaining = (s.draftsByAttachment[type] ?? []).filter((v) => v.id !== draftId);
         const wasCurrent = s.attachments[type]?.currentDraftId === draftId;

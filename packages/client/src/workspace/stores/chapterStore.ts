@@ -1,5 +1,5 @@
 import { create } from 'zustand';
-import { call } from './call';
+import { client } from '../../core/rpc';
 import type { Chapter } from '../types';
 import { rebuildInOrder, sharedLoad } from './sharedLoad';
 
@@ -29,7 +29,7 @@ export const useChapterStore = create<ChapterState>()((set, get) => {
       return sharedLoad(inFlight, docId, async () => {
         if (get().docId !== docId) set({ docId, chapters: [] });
         try {
-          const chapters = await call<Chapter[]>('chapters.list', { docId });
+          const chapters = await client.rpc<Chapter[]>('chapters.list', { docId });
           setFor(docId, () => ({ chapters }));
         } catch (err) {
           console.error('[loadChapters]', err);
@@ -39,23 +39,23 @@ export const useChapterStore = create<ChapterState>()((set, get) => {
     },
 
     async createChapter(docId, title) {
-      const chapter = await call<Chapter>('chapters.create', { docId, title });
+      const chapter = await client.rpc<Chapter>('chapters.create', { docId, title });
       setFor(docId, (s) => ({ chapters: [...s.chapters, chapter] }));
       return chapter;
     },
 
     async updateChapter(docId, chapterId, patch) {
-      const chapter = await call<Chapter>('chapters.update', { docId, chapterId, ...patch });
+      const chapter = await client.rpc<Chapter>('chapters.update', { docId, chapterId, ...patch });
       setFor(docId, (s) => ({ chapters: s.chapters.map((c) => (c.id === chapterId ? chapter : c)) }));
     },
 
     async deleteChapter(docId, chapterId) {
-      await call('chapters.delete', { docId, chapterId });
+      await client.rpc('chapters.delete', { docId, chapterId });
       setFor(docId, (s) => ({ chapters: s.chapters.filter((c) => c.id !== chapterId) }));
     },
 
     async reorderChapters(docId, chapterOrder) {
-      await call('documents.reorderChapters', { docId, chapterOrder });
+      await client.rpc('documents.reorderChapters', { docId, chapterOrder });
       setFor(docId, (s) => ({ chapters: rebuildInOrder(s.chapters, chapterOrder) }));
     },
   };

@@ -1,8 +1,7 @@
 import { create } from 'zustand';
-import { call } from './call';
 import { eventBus } from '../../core/bus';
 import type { Article } from '../types';
-import { isPluginHandled } from './sharedLoad';
+import { client, isPluginHandled } from '../../core/rpc';
 
 export interface DocumentState {
   documents: Article[];
@@ -20,7 +19,7 @@ export const useDocumentStore = create<DocumentState>()((set) => ({
   async loadDocuments() {
     set({ loading: true });
     try {
-      const documents = await call<Article[]>('documents.list', {});
+      const documents = await client.rpc<Article[]>('documents.list', {});
       set({ documents });
     } catch (err) {
       if (isPluginHandled(err)) return;
@@ -32,20 +31,20 @@ export const useDocumentStore = create<DocumentState>()((set) => ({
   },
 
   async createDocument(title, templateId) {
-    const doc = await call<Article>('documents.create', { title, description: '', templateId });
+    const doc = await client.rpc<Article>('documents.create', { title, description: '', templateId });
     set((s) => ({ documents: [doc, ...s.documents] }));
     eventBus.emit('doc:changed', { docId: doc.id });
     return doc;
   },
 
   async deleteDocument(docId) {
-    await call('documents.delete', { docId });
+    await client.rpc('documents.delete', { docId });
     set((s) => ({ documents: s.documents.filter((d) => d.id !== docId) }));
     eventBus.emit('doc:changed', { docId });
   },
 
   async updateDocument(docId, patch) {
-    const doc = await call<Article>('documents.update', { docId, ...patch });
+    const doc = await client.rpc<Article>('documents.update', { docId, ...patch });
     set((s) => ({ documents: s.documents.map((d) => (d.id === docId ? doc : d)) }));
     return doc;
   },

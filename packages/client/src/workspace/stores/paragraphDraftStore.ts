@@ -1,6 +1,6 @@
 import { create } from 'zustand';
 import type { Version } from '../types';
-import { call } from './call';
+import { client } from '../../core/rpc';
 import { sharedLoad } from './sharedLoad';
 import { splitPage, VERSION_PAGE_LIMIT, VERSION_PAGE_SIZE } from './splitPage';
 import { findParagraph, useParagraphStore } from './paragraphStore';
@@ -37,7 +37,7 @@ export const useParagraphDraftStore = create<ParagraphDraftState>()((set, get) =
       return sharedLoad(inFlight, `${docId}:${chapterId}:${paragraphId}`, async () => {
         if (get().docId !== docId) set({ docId, draftsByParagraph: {}, hasMoreByParagraph: {} });
         try {
-          const versions = await call<Version[]>('paragraphDrafts.list', {
+          const versions = await client.rpc<Version[]>('paragraphDrafts.list', {
             docId,
             chapterId,
             paragraphId,
@@ -54,12 +54,12 @@ export const useParagraphDraftStore = create<ParagraphDraftState>()((set, get) =
     },
 
     async expandDrafts(docId, chapterId, paragraphId) {
-      const versions = await call<Version[]>('paragraphDrafts.list', { docId, chapterId, paragraphId });
+      const versions = await client.rpc<Version[]>('paragraphDrafts.list', { docId, chapterId, paragraphId });
       setParagraph(docId, paragraphId, versions, false);
     },
 
     async createDraft(docId, chapterId, paragraphId, content) {
-      const version = await call<Version>('paragraphDrafts.create', { docId, chapterId, paragraphId, content });
+      const version = await client.rpc<Version>('paragraphDrafts.create', { docId, chapterId, paragraphId, content });
       setParagraph(docId, paragraphId, [version, ...(get().draftsByParagraph[paragraphId] ?? [])]);
       // The service makes a new version current on its own; the client only mirrors that.
       useParagraphStore.getState().applyDraftId(docId, chapterId, paragraphId, version.id);
@@ -67,7 +67,7 @@ export const useParagraphDraftStore = create<ParagraphDraftState>()((set, get) =
     },
 
     async deleteDraft(docId, chapterId, paragraphId, draftId) {
-      await call('paragraphDrafts.delete', { docId, chapterId, paragraphId, draftId });
+      await client.rpc('paragraphDrafts.delete', { docId, chapterId, paragraphId, draftId });
       const remaining = (get().draftsByParagraph[paragraphId] ?? []).filter((v) => v.id !== draftId);
       if (!setParagraph(docId, paragraphId, remaining)) return;
       // The service picks the newest remaining version as current; mirror the same choice.

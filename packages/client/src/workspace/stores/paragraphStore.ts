@@ -1,5 +1,5 @@
 import { create } from 'zustand';
-import { call } from './call';
+import { client } from '../../core/rpc';
 import type { Paragraph } from '../types';
 import { rebuildInOrder, sharedLoad } from './sharedLoad';
 
@@ -45,7 +45,7 @@ export const useParagraphStore = create<ParagraphState>()((set, get) => {
       return sharedLoad(inFlight, `${docId}:${chapterId}`, async () => {
         if (get().docId !== docId) set({ docId, paragraphsByChapter: {} });
         try {
-          const list = await call<Paragraph[]>('paragraphs.list', { docId, chapterId });
+          const list = await client.rpc<Paragraph[]>('paragraphs.list', { docId, chapterId });
           setChapter(docId, chapterId, () => list, true);
         } catch (err) {
           console.error('[loadParagraphs]', err);
@@ -55,23 +55,23 @@ export const useParagraphStore = create<ParagraphState>()((set, get) => {
     },
 
     async createParagraph(docId, chapterId, name) {
-      const paragraph = await call<Paragraph>('paragraphs.create', { docId, chapterId, name: name ?? '' });
+      const paragraph = await client.rpc<Paragraph>('paragraphs.create', { docId, chapterId, name: name ?? '' });
       setChapter(docId, chapterId, (list) => [...list, paragraph], true);
       return paragraph;
     },
 
     async deleteParagraph(docId, chapterId, paragraphId) {
-      await call('paragraphs.delete', { docId, chapterId, paragraphId });
+      await client.rpc('paragraphs.delete', { docId, chapterId, paragraphId });
       setChapter(docId, chapterId, (list) => list.filter((p) => p.id !== paragraphId));
     },
 
     async updateParagraphName(docId, chapterId, paragraphId, name) {
-      await call('paragraphs.update', { docId, chapterId, paragraphId, name });
+      await client.rpc('paragraphs.update', { docId, chapterId, paragraphId, name });
       patchParagraph(docId, chapterId, paragraphId, { name });
     },
 
     async updateParagraphDraftId(docId, chapterId, paragraphId, draftId) {
-      await call('paragraphs.update', { docId, chapterId, paragraphId, currentDraftId: draftId });
+      await client.rpc('paragraphs.update', { docId, chapterId, paragraphId, currentDraftId: draftId });
       get().applyDraftId(docId, chapterId, paragraphId, draftId);
     },
 
@@ -80,7 +80,7 @@ export const useParagraphStore = create<ParagraphState>()((set, get) => {
     },
 
     async reorderParagraphs(docId, chapterId, paragraphOrder) {
-      await call('paragraphs.reorder', { docId, chapterId, paragraphOrder });
+      await client.rpc('paragraphs.reorder', { docId, chapterId, paragraphOrder });
       setChapter(docId, chapterId, (list) => rebuildInOrder(list, paragraphOrder));
     },
   };

@@ -24,7 +24,3 @@ export function rebuildInOrder<T extends { id: string }>(held: T[], order: strin
     return item ? [item] : [];
   });
 }
-
-export function isPluginHandled(err: unknown): boolean {
-  return err instanceof Error && err.name === 'PluginHandled';
-}

@@ -1,0 +1,120 @@
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { redirectTo } from '../../core/router';
+import type { Version } from '../types';
+
+export type PendingTarget =
+  | { type: 'paragraph'; chapterId: string; paragraphId: string }
+  | { type: 'chapter'; chapterId: string }
+  | { type: 'attachment'; attachmentType: string }
+  | { type: 'fulltext' }
+  | { type: 'draft'; draft: Version }
+  | { type: 'draftDelete'; draftId: string }
+  | { type: 'draftDeleteMany'; draftIds: string[] }
+  | { type: 'home' };
+
+export interface UnsavedGuardOptions {
+  dirty: boolean;
+  doSave: () => Promise<boolean>;
+  switchToParagraph: (chapterId: string, paragraphId: string) => void;
+  switchToChapter: (chapterId: string) => void;
+  switchToAttachment: (type: string) => Promise<void> | void;
+  switchToFullText: () => void;
+  selectDraft: (version: Version) => Promise<void> | void;
+  deleteDraft: (versionId: string) => Promise<void>;
+  deleteDrafts: (versionIds: string[]) => Promise<void>;
+  setDirty: (flag: boolean) => void;
+}
+
+export const HOME_URL = '/pages/index/index';
+
+/** Stands between the user's navigation and unsaved text: a dirty editor asks first. */
+export function useUnsavedGuard(options: UnsavedGuardOptions) {
+  const [showUnsavedDialog, setShowUnsavedDialog] = useState(false);
+  const pendingTarget = useRef<PendingTarget | null>(null);
+  const latest = useRef(options);
+  latest.current = options;
+
+  const perform = useCallback((target: PendingTarget): unknown => {
+    const o = latest.current;
+    switch (target.type) {
+      case 'paragraph':
+        return o.switchToParagraph(target.chapterId, target.paragraphId);
+      case 'chapter':
+        return o.switchToChapter(target.chapterId);
+      case 'attachment':
+        return o.switchToAttachment(target.attachmentType);
+      case 'fulltext':
+        return o.switchToFullText();
+      case 'draft':
+        return o.selectDraft(target.draft);
+      case 'draftDelete':
+        return o.deleteDraft(target.draftId);
+      case 'draftDeleteMany':
+        return o.deleteDrafts(target.draftIds);
+      case 'home':
+        return redirectTo({ url: HOME_URL });
+    }
+  }, []);
+
+  const setPendingTarget = useCallback((target: PendingTarget | null) => {
+    pendingTarget.current = target;
+  }, []);
+
+  /** Performs the target now, or records it and asks when the text is unsaved. */
+  const guard = useCallback(
+    (target: PendingTarget) => {
+      if (!latest.current.dirty) return perform(target);
+      pendingTarget.current = target;
+      setShowUnsavedDialog(true);
+      return undefined;
+    },
+    [perform],
+  );
+
+  const proceed = useCallback(() => {
+    setShowUnsavedDialog(false);
+    const target = pendingTarget.current;
+    pendingTarget.current = null;
+    return target ? perform(target) : undefined;
+  }, [perform]);
+
+  const handleUnsavedSave = useCallback(async () => {
+    // On failure the save has shown its message; the dialog stays with its target.
+    if (await latest.current.doSave()) await proceed();
+  }, [proceed]);
+
+  const handleUnsavedDiscard = useCallback(async () => {
+    // The snapshot stays: the text comes back when the target is opened again.
+    latest.current.setDirty(false);
+    await proceed();
+  }, [proceed]);
+
+  const { dirty } = options;
+  useEffect(() => {
+    if (!dirty) return;
+    const onBeforeUnload = (e: BeforeUnloadEvent) => {
+      e.preventDefault();
+      e.returnValue = '';
+    };
+    window.addEventListener('beforeunload', onBeforeUnload);
+    return () => window.removeEventListener('beforeunload', onBeforeUnload);
+  }, [dirty]);
+
+  return {
+    showUnsavedDialog,
+    setShowUnsavedDialog,
+    setPendingTarget,
+    pendingTarget,
+    handleSelectParagraph: useCallback(
+      (chapterId: string, paragraphId: string) => guard({ type: 'paragraph', chapterId, paragraphId }),
+      [guard],
+    ),
+    handleSelectChapter: useCallback((chapterId: string) => guard({ type: 'chapter', chapterId }), [guard]),
+    handleSelectAttachment: useCallback((attachmentType: string) => guard({ type: 'attachment', attachmentType }), [guard]),
+    handleSelectFullText: useCallback(() => guard({ type: 'fulltext' }), [guard]),
+    handleSelectDraft: useCallback((draft: Version) => guard({ type: 'draft', draft }), [guard]),
+    handleDeleteDraft: useCallback((draftId: string) => guard({ type: 'draftDelete', draftId }), [guard]),
+    handleDeleteDrafts: useCallback((draftIds: string[]) => guard({ type: 'draftDeleteMany', draftIds }), [guard]),
+    handleGoHome: useCallback(() => guard({ type: 'home' }), [guard]),
+  };
+}

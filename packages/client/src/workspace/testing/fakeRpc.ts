@@ -1,0 +1,40 @@
+import { vi } from 'vitest';
+import { client } from '../../core/rpc';
+
+export interface RpcCall {
+  action: string;
+  params: Record<string, unknown>;
+}
+
+type Handler = (params: Record<string, unknown>) => unknown;
+
+/**
+ * Replaces the service with handlers per action. A handler may return a value, a promise (to
+ * hold a reply back) or throw. Every call is recorded in order.
+ */
+export function fakeRpc(handlers: Record<string, Handler>) {
+  const calls: RpcCall[] = [];
+  const spy = vi.spyOn(client, 'rpc').mockImplementation((async (action: string, params: object = {}) => {
+    calls.push({ action, params: params as Record<string, unknown> });
+    const handler = handlers[action];
+    if (!handler) throw new Error(`no fake for ${action}`);
+    return handler(params as Record<string, unknown>);
+  }) as typeof client.rpc);
+  return {
+    calls,
+    handlers,
+    count: (action: string) => calls.filter((c) => c.action === action).length,
+    restore: () => spy.mockRestore(),
+  };
+}
+
+/** A promise whose settling the test decides. */
+export function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (err: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
