@@ -1,0 +1,102 @@
+import { useMemo, useState } from 'react';
+import { useT } from '../../core/i18n';
+import { Button } from '../../core/ui/Button';
+import { Dialog } from '../../core/ui/Dialog';
+import { Icon } from '../../core/ui/Icon';
+import { cn, formatDateTime } from '../../core/ui/utils';
+import type { Version } from '../types';
+import { TabContextMenu, type TabMenuState } from './TabContextMenu';
+
+export interface DraftTabsProps {
+  drafts: Version[];
+  currentDraftId: string;
+  hasMore: boolean;
+  onSelect: (version: Version) => void;
+  onDelete: (versionId: string) => void;
+  onDeleteMany: (versionIds: string[]) => void;
+  onExpand: () => void;
+}
+
+/** Newest first; time stamps sort as text because the service writes them as ISO 8601 UTC. */
+export function sortNewestFirst(drafts: Version[]): Version[] {
+  return [...drafts].sort((a, b) => (a.timeCreated < b.timeCreated ? 1 : a.timeCreated > b.timeCreated ? -1 : 0));
+}
+
+/** The version history of the shown paragraph or attachment, one tab per version. */
+export function DraftTabs({ drafts, currentDraftId, hasMore, onSelect, onDelete, onDeleteMany, onExpand }: DraftTabsProps) {
+  const t = useT();
+  const sorted = useMemo(() => sortNewestFirst(drafts), [drafts]);
+  const [confirmDelete, setConfirmDelete] = useState<string | null>(null);
+  const [menu, setMenu] = useState<TabMenuState | null>(null);
+
+  if (sorted.length === 0) {
+    return <div className="draft-tabs-empty">{t('drafts.noHistory')}</div>;
+  }
+
+  return (
+    <>
+      <div className="draft-tabs" role="tablist">
+        {sorted.map((version, index) => (
+          <div
+            key={version.id}
+            role="tab"
+            aria-selected={version.id === currentDraftId}
+            data-draft-id={version.id}
+            className={cn('ws-tab', version.id === currentDraftId && 'ws-tab-active')}
+            onClick={() => onSelect(version)}
+            onContextMenu={(e) => {
+              e.preventDefault();
+              setMenu({ x: e.clientX, y: e.clientY, index, stage: 'menu', action: 'right' });
+            }}
+          >
+            <span>{formatDateTime(version.timeCreated)}</span>
+            <button
+              type="button"
+              className="ws-tab-close"
+              aria-label={t('common.delete')}
+              onClick={(e) => {
+                e.stopPropagation();
+                setConfirmDelete(version.id);
+              }}
+            >
+              <Icon name="close" size={14} />
+            </button>
+          </div>
+        ))}
+        {hasMore && (
+          <div className="ws-tab ws-tab-more" role="tab" onClick={onExpand} onContextMenu={(e) => e.preventDefault()}>
+            …
+          </div>
+        )}
+      </div>
+
+      <Dialog open={confirmDelete !== null} title={t('drafts.deleteTitle')} onClose={() => setConfirmDelete(null)}>
+        <p className="ws-dialog-text">{t('drafts.deleteConfirm')}</p>
+        <div className="ws-dialog-buttons">
+          <Button variant="ghost" onClick={() => setConfirmDelete(null)}>
+            {t('common.cancel')}
+          </Button>
+          <Button
+            variant="destructive"
+            onClick={() => {
+              const id = confirmDelete;
+              setConfirmDelete(null);
+              if (id) onDelete(id);
+            }}
+          >
+            {t('common.delete')}
+          </Button>
+        </div>
+      </Dialog>
+
+      <TabContextMenu
+        state={menu}
+        tabCount={sorted.length}
+        noun={t('tabMenu.nounDraft')}
+        onChange={setMenu}
+        onCloseRight={(index) => onDeleteMany(sorted.slice(index + 1).map((v) => v.id))}
+        onCloseOthers={(index) => onDeleteMany(sorted.filter((_, i) => i !== index).map((v) => v.id))}
+      />
+    </>
+  );
+}

@@ -1,0 +1,144 @@
+import { memo } from 'react';
+import { useT } from '../../core/i18n';
+import { useIsMobile } from '../../core/layout/useIsMobile';
+import { SlotHost } from '../../core/plugins/SlotHost';
+import { Button } from '../../core/ui/Button';
+import { cn } from '../../core/ui/utils';
+import { useReviewStore } from '../stores/reviewStore';
+import type { Version } from '../types';
+import { DraftTabs } from './DraftTabs';
+import { Textarea } from './Textarea';
+
+export const PARAGRAPH_MAX_LENGTH = 100000;
+export const ATTACHMENT_MAX_LENGTH = 200000;
+
+export interface EditorPanelProps {
+  editable: boolean;
+  hasView: boolean;
+  contentLoading: boolean;
+  content: string;
+  onChange: (text: string) => void;
+  displayContent: string;
+  /** Set while an attachment is edited, with its slot's localized name. */
+  attachmentType: string | null;
+  attachmentName: string;
+  drafts: Version[];
+  currentDraftId: string;
+  hasMore: boolean;
+  onSelectDraft: (version: Version) => void;
+  onDeleteDraft: (versionId: string) => void;
+  onDeleteDrafts: (versionIds: string[]) => void;
+  onExpandDrafts: () => void;
+  dirty: boolean;
+  saving: boolean;
+  onSave: () => void;
+  /** Title of a read-only view: the chapter title or the full-text label. */
+  viewTitle: string;
+}
+
+function ReviewButton() {
+  const t = useT();
+  const startReview = useReviewStore((s) => s.startReview);
+  return (
+    <Button className="editor-foot-btn" onClick={() => startReview()}>
+      {t('editor.reviewAndSave')}
+    </Button>
+  );
+}
+
+/** The writing area: version tabs on top, the text in the middle, save and review below. */
+export const EditorPanel = memo(function EditorPanel(props: EditorPanelProps) {
+  const t = useT();
+  const isMobile = useIsMobile();
+  const { editable, hasView, attachmentType } = props;
+
+  const tabs = editable ? (
+    <DraftTabs
+      drafts={props.drafts}
+      currentDraftId={props.currentDraftId}
+      hasMore={props.hasMore}
+      onSelect={props.onSelectDraft}
+      onDelete={props.onDeleteDraft}
+      onDeleteMany={props.onDeleteDrafts}
+      onExpand={props.onExpandDrafts}
+    />
+  ) : hasView ? (
+    <div className="draft-tabs">
+      <div className="ws-tab ws-tab-active ws-tab-static" role="tab" aria-selected>
+        {props.viewTitle}
+      </div>
+    </div>
+  ) : null;
+
+  const placeholder = props.contentLoading
+    ? t('common.loading')
+    : attachmentType
+      ? t('editor.writeAttachment', { name: props.attachmentName })
+      : t('editor.startWriting');
+
+  const body = !hasView ? (
+    <div className="editor-placeholder">{t('editor.writingArea')}</div>
+  ) : editable ? (
+    <Textarea
+      className="editor-textarea"
+      value={props.content}
+      placeholder={placeholder}
+      disabled={props.contentLoading}
+      autoHeight={isMobile}
+      maxLength={attachmentType ? ATTACHMENT_MAX_LENGTH : PARAGRAPH_MAX_LENGTH}
+      onChange={props.onChange}
+    />
+  ) : (
+    <div className="editor-readonly">{props.displayContent || t('common.empty')}</div>
+  );
+
+  return (
+    <div className={cn('editor-panel', isMobile && 'editor-panel-mobile')}>
+      <SlotHost
+        slot="editorpanel.head"
+        defaults={
+          <div className="editor-head">
+            <SlotHost slot="editorpanel.head.left" />
+            <div className="editor-head-middle">
+              <SlotHost slot="editorpanel.head.middle" defaults={tabs} />
+            </div>
+            <SlotHost slot="editorpanel.head.right" />
+          </div>
+        }
+      />
+      <div className="editor-body">
+        <SlotHost slot="editorpanel.body" defaults={body} />
+      </div>
+      {hasView && (
+        <SlotHost
+          slot="editorpanel.foot"
+          defaults={
+            <div className="editor-foot">
+              <SlotHost slot="editorpanel.foot.left" />
+              <SlotHost slot="editorpanel.foot.middle" />
+              <span className="flex-1" />
+              <SlotHost
+                slot="editorpanel.foot.right"
+                defaults={
+                  <div className="editor-foot-right">
+                    {editable && (
+                      <Button
+                        variant="outline"
+                        className="editor-foot-btn"
+                        disabled={!props.dirty || props.saving}
+                        onClick={props.onSave}
+                      >
+                        {t('common.save')}
+                      </Button>
+                    )}
+                    <SlotHost slot="review-button" defaults={<ReviewButton />} />
+                  </div>
+                }
+              />
+            </div>
+          }
+        />
+      )}
+    </div>
+  );
+});

@@ -1,0 +1,61 @@
+import { useLayoutEffect, useRef, type CSSProperties, type KeyboardEvent } from 'react';
+import { cn } from '../../core/ui/utils';
+
+export interface TextareaProps {
+  value: string;
+  placeholder?: string;
+  disabled?: boolean;
+  /** Grow with the text instead of filling a fixed height. */
+  autoHeight?: boolean;
+  /** In characters (UTF-16 code units, as the web view counts them). */
+  maxLength?: number;
+  onChange: (text: string) => void;
+  /** When given, Enter sends instead of breaking the line; Shift+Enter still breaks it. */
+  onEnter?: () => void;
+  className?: string;
+  style?: CSSProperties;
+}
+
+/** A key press that belongs to an input-method composition must never send. */
+export function isComposingKey(e: KeyboardEvent<HTMLTextAreaElement>): boolean {
+  return e.nativeEvent.isComposing || e.keyCode === 229;
+}
+
+export function Textarea({
+  value,
+  placeholder,
+  disabled,
+  autoHeight,
+  maxLength = 200000,
+  onChange,
+  onEnter,
+  className,
+  style,
+}: TextareaProps) {
+  const ref = useRef<HTMLTextAreaElement>(null);
+
+  useLayoutEffect(() => {
+    const el = ref.current;
+    if (!autoHeight || !el) return;
+    el.style.height = 'auto';
+    el.style.height = `${el.scrollHeight}px`;
+  }, [autoHeight, value]);
+
+  return (
+    <textarea
+      ref={ref}
+      className={cn('ws-textarea', className)}
+      style={style}
+      value={value}
+      placeholder={placeholder}
+      disabled={disabled}
+      maxLength={maxLength}
+      onChange={(e) => onChange(e.target.value)}
+      onKeyDown={(e) => {
+        if (!onEnter || e.key !== 'Enter' || e.shiftKey || isComposingKey(e)) return;
+        e.preventDefault();
+        onEnter();
+      }}
+    />
+  );
+}

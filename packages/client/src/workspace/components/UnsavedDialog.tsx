@@ -1,0 +1,39 @@
+import { useT } from '../../core/i18n';
+import { Button } from '../../core/ui/Button';
+import { Dialog } from '../../core/ui/Dialog';
+import { Icon } from '../../core/ui/Icon';
+
+export interface UnsavedDialogProps {
+  open: boolean;
+  onCancel: () => void;
+  onDiscard: () => void;
+  onSave: () => void;
+}
+
+/** Asked instead of switching away from unsaved text. */
+export function UnsavedDialog({ open, onCancel, onDiscard, onSave }: UnsavedDialogProps) {
+  const t = useT();
+  return (
+    <Dialog
+      open={open}
+      onClose={onCancel}
+      title={
+        <span className="unsaved-title">
+          <Icon name="warn" size={30} color="#a8823f" />
+          {t('editor.unsavedTitle')}
+        </span>
+      }
+    >
+      <p className="ws-dialog-text">{t('editor.unsavedHint')}</p>
+      <div className="ws-dialog-buttons">
+        <Button variant="ghost" onClick={onCancel}>
+          {t('common.cancel')}
+        </Button>
+        <Button variant="outline" onClick={onDiscard}>
+          {t('editor.discard')}
+        </Button>
+        <Button onClick={onSave}>{t('editor.saveAndSwitch')}</Button>
+      </div>
+    </Dialog>
+  );
+}
