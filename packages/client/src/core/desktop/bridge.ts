@@ -1,0 +1,42 @@
+// The one place that knows about the desktop shell's script bridge. The shell defines
+// window.__QUILLORA_BRIDGE__ before the page runs; in an ordinary browser it is absent and
+// every call here is skipped.
+
+export interface QuilloraBridge {
+  invoke(command: string, args: object): Promise<unknown>;
+}
+
+declare global {
+  interface Window {
+    __QUILLORA_BRIDGE__?: QuilloraBridge;
+  }
+}
+
+export function hasBridge(): boolean {
+  return typeof window !== 'undefined' && typeof window.__QUILLORA_BRIDGE__?.invoke === 'function';
+}
+
+/** Sends a command to the shell; resolves to null without a bridge. */
+export async function invoke<T = unknown>(command: string, args: object): Promise<T | null> {
+  if (!hasBridge()) return null;
+  return (await window.__QUILLORA_BRIDGE__!.invoke(command, args)) as T;
+}
+
+export async function setTitle(title: string): Promise<void> {
+  await invoke('window.setTitle', { label: 'main', title });
+}
+
+// URL opening and folder picking live in their own chunks, loaded on first use.
+export function loadUrlOpener() {
+  return import('./urlOpener');
+}
+
+export async function openUrl(url: string): Promise<void> {
+  const { openExternal } = await loadUrlOpener();
+  await openExternal(url);
+}
+
+export async function pickFolder(title: string): Promise<string | null> {
+  const { pickDirectory } = await import('./folderPicker');
+  return pickDirectory(title);
+}

@@ -1,0 +1,27 @@
+import { create } from 'zustand';
+import { getStorage, setStorage } from '../storage';
+
+export type Language = 'zh' | 'en';
+
+export const LANGUAGE_KEY = 'quillora-lang';
+
+export function detectInitialLanguage(): Language {
+  const stored = getStorage(LANGUAGE_KEY);
+  if (stored === 'zh' || stored === 'en') return stored;
+  const browser = typeof navigator !== 'undefined' ? navigator.language : '';
+  if (browser) return browser.toLowerCase().startsWith('zh') ? 'zh' : 'en';
+  return 'zh';
+}
+
+interface LanguageState {
+  language: Language;
+  setLanguage: (language: Language) => void;
+}
+
+export const useLanguageStore = create<LanguageState>((set) => ({
+  language: detectInitialLanguage(),
+  setLanguage: (language) => {
+    setStorage(LANGUAGE_KEY, language);
+    set({ language });
+  },
+}));

@@ -1,0 +1,27 @@
+import { useState } from 'react';
+import { getSettingsLauncher } from '../plugins/settingsLauncher';
+import { SettingsMenu } from '../settings/SettingsMenu';
+import { Icon } from '../ui/Icon';
+
+/** The gear: opens the registered settings UI, or the settings menu when there is none. */
+export function SettingsButton({ showReviewStyle }: { showReviewStyle: boolean }) {
+  const [menuOpen, setMenuOpen] = useState(false);
+  return (
+    <div className="settings-anchor">
+      <button
+        type="button"
+        className="icon-btn hover-accent"
+        aria-label="settings"
+        data-settings-button
+        onClick={() => {
+          const launch = getSettingsLauncher();
+          if (launch) launch();
+          else setMenuOpen(!menuOpen);
+        }}
+      >
+        <Icon name="gear" size={24} />
+      </button>
+      {menuOpen && <SettingsMenu showReviewStyle={showReviewStyle} onClose={() => setMenuOpen(false)} />}
+    </div>
+  );
+}

@@ -1,0 +1,31 @@
+import { createContext, useContext, useEffect, useRef } from 'react';
+
+export interface PageInfo {
+  path: string;
+  query: Record<string, string>;
+  /** True while this page is the top of the stack. */
+  active: boolean;
+}
+
+export const PageContext = createContext<PageInfo>({ path: '', query: {}, active: true });
+
+/** Query parameters of the route this page was opened with. */
+export function usePageQuery(): Record<string, string> {
+  return useContext(PageContext).query;
+}
+
+export function usePageActive(): boolean {
+  return useContext(PageContext).active;
+}
+
+/** Calls `onShow` each time the page becomes current again after another page covered it. */
+export function usePageShow(onShow: () => void): void {
+  const active = usePageActive();
+  const wasActive = useRef(active);
+  const latest = useRef(onShow);
+  latest.current = onShow;
+  useEffect(() => {
+    if (active && !wasActive.current) latest.current();
+    wasActive.current = active;
+  }, [active]);
+}

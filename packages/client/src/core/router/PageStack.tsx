@@ -1,0 +1,38 @@
+import { Suspense, useEffect, useMemo } from 'react';
+import { usePageStackStore, type PageEntry } from './pageStack';
+import { PageContext } from './PageContext';
+import { findRoute } from './routes';
+
+function PageView({ entry, active }: { entry: PageEntry; active: boolean }) {
+  const route = findRoute(entry.path)!;
+  const info = useMemo(() => ({ path: entry.path, query: entry.query, active }), [entry, active]);
+  const Component = route.component;
+  return (
+    <PageContext.Provider value={info}>
+      <div className="page" style={active ? undefined : { display: 'none' }} data-route={entry.path}>
+        <Suspense fallback={null}>
+          <Component />
+        </Suspense>
+      </div>
+    </PageContext.Provider>
+  );
+}
+
+/** Draws every open page; only the top one is visible, the others stay alive below it. */
+export function PageStack() {
+  const stack = usePageStackStore((s) => s.stack);
+  const top = stack[stack.length - 1];
+
+  useEffect(() => {
+    const title = top && findRoute(top.path)?.title;
+    if (title) document.title = title;
+  }, [top?.key]);
+
+  return (
+    <>
+      {stack.map((entry) => (
+        <PageView key={entry.key} entry={entry} active={entry === top} />
+      ))}
+    </>
+  );
+}

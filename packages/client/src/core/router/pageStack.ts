@@ -1,0 +1,120 @@
+// The page runtime: a stack of open pages whose top is shown, mirrored in the address
+// fragment ("#/pages/edit/index?docId=…") so the service only ever serves the root document.
+import { create } from 'zustand';
+import { findRoute, HOME_PATH } from './routes';
+
+export interface PageEntry {
+  key: number;
+  path: string;
+  query: Record<string, string>;
+  /** Normalised "/path?query" form, as kept in the fragment. */
+  url: string;
+}
+
+interface PageStackState {
+  stack: PageEntry[];
+}
+
+export const usePageStackStore = create<PageStackState>(() => ({ stack: [] }));
+
+let nextKey = 1;
+
+/** Unknown or empty targets open the home page. */
+export function parseUrl(url: string): Omit<PageEntry, 'key'> {
+  const trimmed = url.replace(/^#/, '').replace(/^\/+/, '');
+  const q = trimmed.indexOf('?');
+  const rawPath = q === -1 ? trimmed : trimmed.slice(0, q);
+  const search = q === -1 ? '' : trimmed.slice(q + 1);
+  const path = findRoute(rawPath) ? rawPath : HOME_PATH;
+  const query: Record<string, string> = {};
+  for (const [k, v] of new URLSearchParams(search)) query[k] = v;
+  const qs = path === rawPath ? search : '';
+  return { path, query: path === rawPath ? query : {}, url: '/' + path + (qs ? `?${qs}` : '') };
+}
+
+function makeEntry(url: string): PageEntry {
+  return { key: nextKey++, ...parseUrl(url) };
+}
+
+function currentFragment(): string {
+  return window.location.hash.replace(/^#/, '');
+}
+
+// Our own writes to location.hash raise hashchange too; remember them so they are not
+// mistaken for the user moving back or forward.
+let expectedFragment: string | null = null;
+
+function writeFragment(url: string, replace: boolean): void {
+  if (currentFragment() === url) return;
+  expectedFragment = url;
+  if (replace) window.history.replaceState(window.history.state, '', `#${url}`);
+  else window.location.hash = url;
+}
+
+export interface NavigateOptions {
+  url: string;
+}
+
+export function navigateTo({ url }: NavigateOptions): Promise<void> {
+  const entry = makeEntry(url);
+  usePageStackStore.setState((s) => ({ stack: [...s.stack, entry] }));
+  writeFragment(entry.url, false);
+  return Promise.resolve();
+}
+
+export function redirectTo({ url }: NavigateOptions): Promise<void> {
+  const entry = makeEntry(url);
+  usePageStackStore.setState((s) => ({ stack: [...s.stack.slice(0, -1), entry] }));
+  writeFragment(entry.url, true);
+  return Promise.resolve();
+}
+
+export function reLaunch({ url }: NavigateOptions): Promise<void> {
+  const entry = makeEntry(url);
+  usePageStackStore.setState({ stack: [entry] });
+  writeFragment(entry.url, true);
+  return Promise.resolve();
+}
+
+/** Closes the top page (the way back); the page below is shown again. */
+export function navigateBack(): Promise<void> {
+  const { stack } = usePageStackStore.getState();
+  if (stack.length > 1) window.history.back();
+  return Promise.resolve();
+}
+
+function onHashChange(): void {
+  const fragment = currentFragment();
+  if (expectedFragment !== null && fragment === expectedFragment) {
+    expectedFragment = null;
+    return;
+  }
+  expectedFragment = null;
+  const target = parseUrl(fragment);
+  const { stack } = usePageStackStore.getState();
+  const top = stack[stack.length - 1];
+  if (top && top.url === target.url) return;
+  const below = stack[stack.length - 2];
+  if (below && below.url === target.url) {
+    // Browser back: the page below comes to the top again, alive.
+    usePageStackStore.setState({ stack: stack.slice(0, -1) });
+  } else {
+    usePageStackStore.setState({ stack: [...stack, { key: nextKey++, ...target }] });
+  }
+}
+
+let started = false;
+
+/** Opens the page named by the current fragment and follows later fragment changes. */
+export function startRouter(): void {
+  if (started) return;
+  started = true;
+  const entry = makeEntry(currentFragment());
+  usePageStackStore.setState({ stack: [entry] });
+  window.addEventListener('hashchange', onHashChange);
+}
+
+export function currentPage(): PageEntry | undefined {
+  const { stack } = usePageStackStore.getState();
+  return stack[stack.length - 1];
+}

@@ -1,0 +1,96 @@
+// The one way to call a service action: POST /api/<action> on the page's own origin,
+// unwrapped from the reply envelope, with the plugins' header and reply hooks around it.
+import { request } from './request';
+import { t } from './i18n';
+import { getPlugins } from './plugins/registry';
+import type { ActionReply, ReplyVerdict } from './plugins/types';
+
+export type { ActionReply, ReplyVerdict } from './plugins/types';
+
+export const RPC_TIMEOUT_MS = 30000;
+export const PLUGIN_HANDLED = 'PluginHandled';
+
+export function pluginHandledError(): Error {
+  const err = new Error('__plugin_handled__');
+  err.name = PLUGIN_HANDLED;
+  return err;
+}
+
+export function isPluginHandled(err: unknown): boolean {
+  return err instanceof Error && err.name === PLUGIN_HANDLED;
+}
+
+export async function buildHeaders(): Promise<Record<string, string>> {
+  const headers: Record<string, string> = { 'Content-Type': 'application/json' };
+  for (const plugin of getPlugins()) {
+    const getHeaders = plugin.request?.getHeaders;
+    if (!getHeaders) continue;
+    Object.assign(headers, await getHeaders());
+  }
+  return headers;
+}
+
+export async function notifyResponse(reply: ActionReply): Promise<ReplyVerdict> {
+  for (const plugin of getPlugins()) {
+    const onResponse = plugin.request?.onResponse;
+    if (!onResponse) continue;
+    const verdict = await onResponse(reply);
+    if (verdict === true) return { handled: true, retry: false };
+    if (typeof verdict === 'object' && verdict !== null) return { handled: true, retry: Boolean((verdict as { retry?: unknown }).retry) };
+  }
+  return { handled: false, retry: false };
+}
+
+interface Envelope {
+  success?: unknown;
+  data?: unknown;
+  error?: unknown;
+  errCode?: unknown;
+}
+
+function isObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+export async function rpc<T = any>(action: string, params: object = {}, isRetry = false): Promise<T> {
+  const headers = await buildHeaders();
+  let result;
+  try {
+    result = await request<Envelope>({
+      url: `/api/${action}`,
+      method: 'POST',
+      data: params ?? {},
+      headers,
+      timeout: RPC_TIMEOUT_MS,
+      credentials: 'include',
+    });
+  } catch {
+    throw new Error(t('error.network'));
+  }
+
+  const body = result.data;
+  if (result.statusCode !== 200) {
+    if (isObject(body) && typeof body.error === 'string' && body.error !== '') throw new Error(body.error);
+    throw new Error(t('error.server'));
+  }
+  if (!isObject(body)) throw new Error(t('error.server'));
+
+  const succeeded = body.success === true;
+  const reply: ActionReply = succeeded
+    ? { success: body.success as boolean, data: body.data, action }
+    : { success: body.success as boolean, error: body.error as string | undefined, errCode: body.errCode, action };
+
+  const verdict = await notifyResponse(reply);
+  if (verdict.handled) {
+    if (verdict.retry && !isRetry) return rpc<T>(action, params, true);
+    throw pluginHandledError();
+  }
+
+  if (!succeeded) {
+    const message = typeof body.error === 'string' && body.error !== '' ? body.error : t('error.server');
+    throw new Error(message);
+  }
+  return body.data as T;
+}
+
+export const client = { rpc };

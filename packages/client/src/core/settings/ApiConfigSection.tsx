@@ -1,0 +1,167 @@
+import { useEffect, useRef, useState } from 'react';
+import { client } from '../rpc';
+import { useT } from '../i18n';
+import { Button } from '../ui/Button';
+import { Input } from '../ui/Input';
+import { showErrorToast } from '../ui/toast';
+import { SelectBox } from './SelectBox';
+import {
+  CUSTOM_PROVIDER,
+  DEFAULT_MODEL,
+  DEFAULT_PRESET,
+  MANUAL_MODEL,
+  PROVIDER_PRESETS,
+  findPreset,
+  providerForModel,
+} from './providers';
+import type { AppSettings } from './types';
+
+const SAVED_MS = 2000;
+
+interface Form {
+  apiKey: string;
+  apiBaseUrl: string;
+  model: string;
+}
+
+function formFrom(s: AppSettings): Form {
+  return { apiKey: s.apiKey ?? '', apiBaseUrl: s.apiBaseUrl ?? '', model: s.model ?? '' };
+}
+
+export function ApiConfigSection() {
+  const t = useT();
+  const [form, setForm] = useState<Form>({ apiKey: '', apiBaseUrl: DEFAULT_PRESET.baseUrl, model: DEFAULT_MODEL });
+  // The field shows the masked key from the service; only what the user types is sent back.
+  const [keyTyped, setKeyTyped] = useState(false);
+  const [baseTyped, setBaseTyped] = useState(false);
+  const [pickedProvider, setPickedProvider] = useState<string | null>(null);
+  const [manual, setManual] = useState(false);
+  const [loadFailed, setLoadFailed] = useState(false);
+  const [saved, setSaved] = useState(false);
+  const savedTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
+
+  useEffect(() => {
+    let alive = true;
+    client
+      .rpc<AppSettings>('settings.get')
+      .then((s) => {
+        if (!alive) return;
+        setForm(formFrom(s));
+        setKeyTyped(false);
+      })
+      .catch((err) => {
+        if (!alive) return;
+        console.error('[loadSettings]', err);
+        setLoadFailed(true);
+      });
+    return () => {
+      alive = false;
+      clearTimeout(savedTimer.current);
+    };
+  }, []);
+
+  const provider = pickedProvider ?? providerForModel(form.model) ?? CUSTOM_PROVIDER;
+  const preset = findPreset(provider);
+
+  const pickProvider = (id: string) => {
+    setPickedProvider(id);
+    setManual(false);
+    const next = findPreset(id);
+    setForm((f) => {
+      if (!next) return baseTyped ? f : { ...f, apiBaseUrl: findPreset('openai')!.baseUrl };
+      const model = providerForModel(f.model) !== next.id && next.models.length > 0 ? next.models[0] : f.model;
+      return { ...f, model, apiBaseUrl: baseTyped ? f.apiBaseUrl : next.baseUrl };
+    });
+  };
+
+  const save = async () => {
+    const params: Record<string, string> = { apiBaseUrl: form.apiBaseUrl, model: form.model };
+    if (keyTyped) params.apiKey = form.apiKey;
+    try {
+      const s = await client.rpc<AppSettings>('settings.update', params);
+      setForm(formFrom(s));
+      setKeyTyped(false);
+      setSaved(true);
+      clearTimeout(savedTimer.current);
+      savedTimer.current = setTimeout(() => setSaved(false), SAVED_MS);
+    } catch (err) {
+      console.error('[saveSettings]', err);
+      showErrorToast(t('error.saveFailed'));
+    }
+  };
+
+  const textModel = provider === CUSTOM_PROVIDER || manual || !preset || preset.models.length === 0;
+  const modelOptions = preset
+    ? [
+        { value: MANUAL_MODEL, label: t('apiConfig.modelManualOption') },
+        ...preset.models.map((m) => ({ value: m, label: m })),
+        ...(form.model && !preset.models.includes(form.model) ? [{ value: form.model, label: form.model }] : []),
+      ]
+    : [];
+
+  return (
+    <section className="settings-section" data-section="api">
+      <div className="settings-section-title">{t('apiConfig.title')}</div>
+
+      <label className="settings-label">{t('apiConfig.provider')}</label>
+      <SelectBox
+        value={provider}
+        options={[
+          ...PROVIDER_PRESETS.map((p) => ({ value: p.id, label: p.label })),
+          { value: CUSTOM_PROVIDER, label: t('apiConfig.providerCustom') },
+        ]}
+        onSelect={pickProvider}
+      />
+      <div className="settings-hint">{t('apiConfig.providerHint')}</div>
+
+      <label className="settings-label">{t('apiConfig.model')}</label>
+      {textModel ? (
+        <Input name="model" value={form.model} placeholder="deepseek-chat" onChange={(model) => setForm((f) => ({ ...f, model }))} />
+      ) : (
+        <SelectBox
+          value={form.model}
+          options={modelOptions}
+          placeholder={t('apiConfig.chooseModel')}
+          onSelect={(v) => {
+            if (v === MANUAL_MODEL) setManual(true);
+            else setForm((f) => ({ ...f, model: v }));
+          }}
+        />
+      )}
+      <div className="settings-hint">{t(provider === CUSTOM_PROVIDER ? 'apiConfig.modelManualHint' : 'apiConfig.modelHint')}</div>
+
+      <label className="settings-label">{t('apiConfig.apiKey')}</label>
+      <Input
+        name="apiKey"
+        type="password"
+        value={form.apiKey}
+        placeholder="sk-..."
+        onChange={(apiKey) => {
+          setForm((f) => ({ ...f, apiKey }));
+          setKeyTyped(true);
+        }}
+      />
+      <div className="settings-hint settings-hint-strong">{t('apiConfig.keyHint')}</div>
+
+      <label className="settings-label">{t('apiConfig.apiBaseUrl')}</label>
+      <Input
+        name="apiBaseUrl"
+        value={form.apiBaseUrl}
+        placeholder={DEFAULT_PRESET.baseUrl}
+        onChange={(apiBaseUrl) => {
+          setForm((f) => ({ ...f, apiBaseUrl }));
+          setBaseTyped(true);
+        }}
+      />
+      <div className="settings-hint">{t('apiConfig.baseUrlHint')}</div>
+
+      {loadFailed && <div className="settings-error">{t('error.loadFailed')}</div>}
+      <div className="settings-actions">
+        <Button disabled={loadFailed} onClick={save}>
+          {t('apiConfig.save')}
+        </Button>
+        {saved && <span className="settings-saved">{t('apiConfig.saved')}</span>}
+      </div>
+    </section>
+  );
+}

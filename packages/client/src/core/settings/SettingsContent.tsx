@@ -1,0 +1,11 @@
+import { ApiConfigSection } from './ApiConfigSection';
+import { DataDirSection } from './DataDirSection';
+
+export function SettingsContent() {
+  return (
+    <div className="settings-page">
+      <ApiConfigSection />
+      <DataDirSection />
+    </div>
+  );
+}

@@ -1,0 +1,14 @@
+export { Button } from './Button';
+export type { ButtonVariant, ButtonSize } from './Button';
+export { Input } from './Input';
+export { Icon } from './Icon';
+export { Dialog } from './Dialog';
+export { Spinner } from './Spinner';
+export { MenuBackdrop, MenuPanel, MenuLabel, MenuItem, MenuRadio, MenuSep } from './Menu';
+export { Markdown } from './Markdown';
+export { ToastHost } from './ToastHost';
+export { showToast, showErrorToast, subscribeToast, getToast } from './toast';
+export type { Toast, ToastKind } from './toast';
+export { useThemeStore, subscribeSystemTheme } from './theme';
+export type { Theme } from './theme';
+export { cn, charCount, formatDateTime, designPx, getCurrentDraft } from './utils';
