@@ -1,15 +1,237 @@
-// Placeholder until the editor page lands.
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useT } from '../../core/i18n';
 import { LayoutShell } from '../../core/layout/LayoutShell';
+import { useUiStore } from '../../core/layout/uiStore';
 import { usePageQuery } from '../../core/router';
+import { client } from '../../core/rpc';
+import { Spinner } from '../../core/ui/Spinner';
+import { slotName } from '../../workspace/attachmentDisplayName';
+import { EditorPanel } from '../../workspace/components/EditorPanel';
+import { Sidebar } from '../../workspace/components/Sidebar';
+import { UnsavedDialog } from '../../workspace/components/UnsavedDialog';
+import { useDraftManager } from '../../workspace/hooks/useDraftManager';
+import { useUnsavedGuard } from '../../workspace/hooks/useUnsavedGuard';
+import { useViewMode } from '../../workspace/hooks/useViewMode';
+import { getLastView, saveLastView } from '../../workspace/session/snapshots';
+import { isStaleView, lastViewOf, restorableView } from '../../workspace/session/viewRestore';
+import { useAttachmentStore } from '../../workspace/stores/attachmentStore';
+import { useEditorStatusStore } from '../../workspace/stores/editorStatusStore';
+import { useReviewStore } from '../../workspace/stores/reviewStore';
+import type { Article } from '../../workspace/types';
+import '../../workspace/workspace.css';
 
-export default function EditPage() {
-  const { docId } = usePageQuery();
+/** Fetches the article record; `settled` tells that the answer (or its failure) is in. */
+function useArticle(docId: string) {
+  const [state, setState] = useState<{ docId: string; article: Article | null; settled: boolean }>({
+    docId,
+    article: null,
+    settled: false,
+  });
+  useEffect(() => {
+    setState({ docId, article: null, settled: false });
+    if (!docId) return;
+    let live = true;
+    client
+      .rpc<Article>('documents.get', { docId })
+      .then((article) => live && setState({ docId, article, settled: true }))
+      .catch((err) => {
+        console.error('[loadDoc]', err);
+        if (live) setState({ docId, article: null, settled: true });
+      });
+    return () => {
+      live = false;
+    };
+  }, [docId]);
+  const current = state.docId === docId ? state : { docId, article: null, settled: false };
+  const setArticle = useCallback((article: Article) => setState((s) => ({ ...s, article })), []);
+  return { ...current, setArticle };
+}
+
+export default function DocumentEditPage() {
+  const t = useT();
+  const docId = usePageQuery().docId ?? '';
+  const { article, settled: articleSettled, setArticle } = useArticle(docId);
+  const templates = useAttachmentStore((s) => s.templates);
+  const ensureAttachment = useAttachmentStore((s) => s.ensureAttachment);
+
+  useEffect(() => {
+    useAttachmentStore.getState().loadTemplates().catch(() => {});
+  }, []);
+
+  // Until the article record is in, no template: attachments of the wrong template must not
+  // be created for this article.
+  const wantedTemplateId = article ? article.templateId || 'novel' : null;
+  const template = useMemo(
+    () => (wantedTemplateId ? (templates.find((tpl) => tpl.id === wantedTemplateId) ?? null) : null),
+    [wantedTemplateId, templates],
+  );
+
+  const view = useViewMode({ docId, template, ensureAttachment });
+  const dm = useDraftManager({
+    docId,
+    template,
+    selection: view.selection,
+    editingAttachmentId: view.editingAttachmentId,
+    viewingChapterId: view.viewingChapterId,
+    viewingFullText: view.viewingFullText,
+  });
+  const guard = useUnsavedGuard({
+    dirty: dm.dirty,
+    doSave: dm.doSave,
+    switchToParagraph: view.switchToParagraph,
+    switchToChapter: view.switchToChapter,
+    switchToAttachment: view.switchToAttachment,
+    switchToFullText: view.switchToFullText,
+    selectDraft: dm.handleDraftSelect,
+    deleteDraft: dm.handleDraftDelete,
+    deleteDrafts: dm.handleDraftsDelete,
+    setDirty: dm.setDirty,
+  });
+
+  const { booting, chapters, paragraphsByChapter } = dm;
+  const shown = {
+    selection: view.selection,
+    editingAttachmentId: view.editingAttachmentId,
+    viewingChapterId: view.viewingChapterId,
+    viewingFullText: view.viewingFullText,
+  };
+
+  // No view once loaded: open the remembered one if it still exists, else the full text.
+  // Waits for the article record, since an attachment view needs its template.
+  useEffect(() => {
+    if (booting || !docId || !articleSettled || view.selectionContext) return;
+    const target = restorableView(getLastView(docId), { chapters, paragraphsByChapter, template });
+    if (target.type === 'paragraph') view.switchToParagraph(target.chapterId, target.paragraphId);
+    else if (target.type === 'chapter') view.switchToChapter(target.chapterId);
+    else if (target.type === 'attachment') void view.switchToAttachment(target.attachmentId);
+    else view.switchToFullText();
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [booting, docId, articleSettled, view.selectionContext, chapters, paragraphsByChapter, template]);
+
+  // Remember each view shown once loaded.
+  const remembered = lastViewOf(shown);
+  const rememberedKey = JSON.stringify(remembered);
+  useEffect(() => {
+    if (!booting && docId && remembered) saveLastView(docId, remembered);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [booting, docId, rememberedKey]);
+
+  // A shown paragraph or chapter that was deleted clears the view; the rule above takes over.
+  const stale = !booting && isStaleView(shown, { chapters, paragraphsByChapter, template });
+  useEffect(() => {
+    if (stale) view.clearView();
+  }, [stale, view]);
+
+  // Title and breadcrumb.
+  const articleTitle = article?.title ?? '';
+  const chapterTitle = (id: string | undefined) => chapters.find((c) => c.id === id)?.title;
+  let suffix: string | undefined;
+  if (view.viewingFullText) suffix = t('sidebar.fulltext');
+  else if (view.editingAttachmentId) suffix = slotName(template?.attachments, view.editingAttachmentId);
+  else if (view.viewingChapterId) suffix = chapterTitle(view.viewingChapterId);
+  else if (view.selection) suffix = chapterTitle(view.selection.chapterId);
+  const title = suffix !== undefined ? `${articleTitle} - ${suffix}` : articleTitle || t('common.loading');
+  useEffect(() => {
+    useUiStore.getState().setBreadcrumb(title);
+    document.title = title;
+  }, [title]);
+  useEffect(() => () => useUiStore.getState().setBreadcrumb(''), []);
+
+  // Publish the editor's state.
+  const { dirty, saving, doSave } = dm;
+  useEffect(() => {
+    useEditorStatusStore.getState().syncEditorState(dirty, saving, doSave);
+  }, [dirty, saving, doSave]);
+
+  // Review hand-over: a new request saves unsaved text first, then raises the flag for the
+  // assistant panel. Requests made before this article was opened do not count.
+  const [autoReview, setAutoReview] = useState(false);
+  const reviewSeq = useReviewStore((s) => s.seq);
+  const rememberedSeq = useRef(useReviewStore.getState().seq);
+  const dirtyNow = useRef(dirty);
+  dirtyNow.current = dirty;
+  useEffect(() => {
+    rememberedSeq.current = useReviewStore.getState().seq;
+    setAutoReview(false);
+  }, [docId]);
+  useEffect(() => {
+    if (reviewSeq === 0 || reviewSeq === rememberedSeq.current || !docId) return;
+    rememberedSeq.current = reviewSeq;
+    void (async () => {
+      if (dirtyNow.current && !(await doSave())) return;
+      setAutoReview(true);
+    })();
+  }, [reviewSeq, docId, doSave]);
+
+  if (booting) {
+    return (
+      <LayoutShell
+        variant="editor"
+        editor={
+          <div className="editor-booting">
+            <Spinner />
+            <span>{t('common.loading')}</span>
+          </div>
+        }
+      />
+    );
+  }
+
+  const editingType = view.editingAttachmentId;
   return (
     <LayoutShell
       variant="editor"
-      sidebar={<div className="placeholder-page">{docId}</div>}
-      editor={<div className="placeholder-page" data-editor-placeholder />}
-      ai={<div className="placeholder-page" data-ai-placeholder />}
-    />
+      sidebar={
+        <Sidebar
+          docId={docId}
+          article={article}
+          template={template}
+          selection={view.selection}
+          viewingChapterId={view.viewingChapterId}
+          viewingFullText={view.viewingFullText}
+          editingAttachmentId={editingType}
+          onGoHome={guard.handleGoHome}
+          onSelectParagraph={guard.handleSelectParagraph}
+          onSelectChapter={guard.handleSelectChapter}
+          onSelectAttachment={guard.handleSelectAttachment}
+          onSelectFullText={guard.handleSelectFullText}
+          onArticleChange={setArticle}
+        />
+      }
+      editor={
+        <EditorPanel
+          editable={view.isEditable}
+          hasView={view.selectionContext !== null}
+          contentLoading={dm.contentLoading}
+          content={dm.content}
+          onChange={dm.handleChange}
+          displayContent={dm.displayContent}
+          attachmentType={editingType}
+          attachmentName={editingType ? slotName(template?.attachments, editingType) : ''}
+          drafts={dm.activeDrafts}
+          currentDraftId={dm.activeCurrentDraftId}
+          hasMore={dm.activeDraftsHasMore}
+          onSelectDraft={guard.handleSelectDraft}
+          onDeleteDraft={guard.handleDeleteDraft}
+          onDeleteDrafts={guard.handleDeleteDrafts}
+          onExpandDrafts={dm.handleDraftsExpand}
+          dirty={dirty}
+          saving={saving}
+          onSave={doSave}
+          viewTitle={view.viewingFullText ? t('sidebar.fulltext') : (chapterTitle(view.viewingChapterId ?? undefined) ?? '')}
+        />
+      }
+      // The assistant panel takes this region; until it exists the region stays empty.
+      ai={<div className="ai-region" data-auto-review={autoReview || undefined} />}
+    >
+      <UnsavedDialog
+        open={guard.showUnsavedDialog}
+        onCancel={() => guard.setShowUnsavedDialog(false)}
+        onDiscard={guard.handleUnsavedDiscard}
+        onSave={guard.handleUnsavedSave}
+      />
+    </LayoutShell>
   );
 }
+
+export { DocumentEditPage };

@@ -104,7 +104,6 @@ export function useUnsavedGuard(options: UnsavedGuardOptions) {
     showUnsavedDialog,
     setShowUnsavedDialog,
     setPendingTarget,
-    pendingTarget,
     handleSelectParagraph: useCallback(
       (chapterId: string, paragraphId: string) => guard({ type: 'paragraph', chapterId, paragraphId }),
       [guard],
@@ -116,5 +115,7 @@ export function useUnsavedGuard(options: UnsavedGuardOptions) {
     handleDeleteDraft: useCallback((draftId: string) => guard({ type: 'draftDelete', draftId }), [guard]),
     handleDeleteDrafts: useCallback((draftIds: string[]) => guard({ type: 'draftDeleteMany', draftIds }), [guard]),
     handleGoHome: useCallback(() => guard({ type: 'home' }), [guard]),
+    handleUnsavedSave,
+    handleUnsavedDiscard,
   };
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { composeAttachmentContext, composeFullText, composeReviewContext } from './composeTexts';
+import { composeAttachmentContext, composeFullText, composeReviewContext, type ReviewView } from './composeTexts';
 
 const v = (id: string, content: string) => ({ id, content, timeCreated: id });
 
@@ -64,6 +64,6 @@ describe('composed texts', () => {
     ['first paragraph', '', { kind: 'paragraph', previousParagraphs: [], editorText: 'now' }, '[当前段落]\nnow'],
     ['attachment: the editor text alone', 'ctx', { kind: 'other', editorText: 'notes' }, 'notes'],
   ] as const)('review context of %s', (_name, attachmentContext, view, expected) => {
-    expect(composeReviewContext(attachmentContext, view)).toBe(expected);
+    expect(composeReviewContext(attachmentContext, view as ReviewView)).toBe(expected);
   });
 });
