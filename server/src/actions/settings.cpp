@@ -1,0 +1,119 @@
+#include <filesystem>
+#include <fstream>
+
+#include "actions/action_error.h"
+#include "actions/registry.h"
+#include "platform/settings_store.h"
+#include "text/utf8.h"
+#include "util/ids.h"
+
+namespace quillora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string trim(std::string s) {
+  const char* ws = " \t\r\n";
+  auto b = s.find_first_not_of(ws);
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+json settingsReply(const SettingsStore& store) {
+  AppSettings s = store.get();
+  return {{"apiKey", maskApiKey(s.apiKey)},
+          {"apiKeySet", !s.apiKey.empty()},
+          {"apiBaseUrl", s.apiBaseUrl},
+          {"model", s.model},
+          {"style", s.style},
+          {"showThinking", s.showThinking},
+          {"dataDir", s.dataDir.empty() ? store.activeDataDir() : s.dataDir},
+          {"contextBudget", s.contextBudget}};
+}
+
+// The folder must be usable before it is stored: the service would otherwise fail at its next
+// start with nothing the user could see.
+std::string validateDataDir(const std::string& raw) {
+  std::string dir = trim(raw);
+  if (dir.empty()) throw ActionError("BAD_PARAM", {"请输入目录路径", "Please enter a directory path"});
+  fs::path p(dir);
+  if (!p.is_absolute())
+    throw ActionError("BAD_PARAM", {"请填写完整的绝对路径，例如 /home/me/writing", "Please enter a full absolute path, for example /home/me/writing"});
+  std::error_code ec;
+  fs::create_directories(p, ec);
+  if (ec || !fs::is_directory(p))
+    throw ActionError("BAD_PARAM", {"无法创建该目录，请检查路径和权限：" + dir, "Cannot create this folder; check the path and permissions: " + dir});
+  fs::path probe = p / (".quillora-write-test-" + newId());
+  {
+    std::ofstream out(probe);
+    out << "ok";
+    if (!out) {
+      fs::remove(probe, ec);
+      throw ActionError("BAD_PARAM", {"该目录不可写，请换一个目录：" + dir, "This folder is not writable; please choose another: " + dir});
+    }
+  }
+  fs::remove(probe, ec);
+  return fs::weakly_canonical(p, ec).string();
+}
+
+std::string validateBaseUrl(const std::string& raw) {
+  std::string url = trim(raw);
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  if (url.empty()) return url;
+  if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0)
+    throw ActionError("BAD_PARAM", {"接口地址须以 http:// 或 https:// 开头", "The base address must start with http:// or https://"});
+  if (url.size() > 2000 || url.find_first_of(" \t\r\n") != std::string::npos)
+    throw ActionError("BAD_PARAM", {"接口地址无效", "The base address is not valid"});
+  return url;
+}
+
+}  // namespace
+
+void registerSettingsActions(ActionRegistry& r) {
+  r.add("settings.get", [](ActionContext& ctx, const Params&) { return settingsReply(ctx.settings); });
+
+  r.add("settings.update", [](ActionContext& ctx, const Params& p) {
+    // Validate everything first so a bad field changes nothing.
+    std::optional<std::string> apiKey = p.optStr("apiKey");
+    if (apiKey) {
+      *apiKey = trim(*apiKey);
+      if (apiKey->size() > 1000 || apiKey->find_first_of("\r\n") != std::string::npos)
+        throw ActionError("BAD_PARAM", {"API 密钥格式无效", "The API key is not valid"});
+    }
+    std::optional<std::string> baseUrl;
+    if (auto v = p.optStr("apiBaseUrl")) baseUrl = validateBaseUrl(*v);
+    std::optional<std::string> model;
+    if (auto v = p.optStr("model")) {
+      model = trim(*v);
+      if (utf8::utf16Length(*model) > 200) throw errors::tooLong("model", 200);
+    }
+    std::optional<std::string> style = p.optStr("style");
+    if (style && *style != "gentle" && *style != "strict" && *style != "praise")
+      throw errors::invalidParam("style", {"应为 gentle、strict 或 praise", "must be gentle, strict or praise"});
+    std::optional<bool> showThinking = p.optBool("showThinking");
+    std::optional<std::string> dataDir;
+    if (p.has("dataDir")) dataDir = validateDataDir(p.str("dataDir"));
+    std::optional<long long> budget = p.optPositiveInt("contextBudget");
+    if (budget && (*budget < 2000 || *budget > 2000000))
+      throw errors::invalidParam("contextBudget", {"应在 2000 到 2000000 之间", "must be between 2000 and 2000000"});
+
+    try {
+      ctx.settings.update([&](AppSettings& s) {
+        if (apiKey) s.apiKey = *apiKey;
+        if (baseUrl) s.apiBaseUrl = *baseUrl;
+        if (model) s.model = *model;
+        if (style) s.style = *style;
+        if (showThinking) s.showThinking = *showThinking;
+        if (dataDir) s.dataDir = *dataDir;
+        if (budget) s.contextBudget = *budget;
+      });
+    } catch (const std::exception&) {
+      throw ActionError("IO_ERROR", {"无法保存设置文件，请检查配置目录的磁盘空间和权限",
+                                     "Cannot save the settings file; check disk space and permissions of the config folder"});
+    }
+    return settingsReply(ctx.settings);
+  });
+}
+
+}  // namespace quillora

@@ -1,0 +1,45 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "actions/registry.h"
+#include "http/service_server.h"
+#include "platform/settings_store.h"
+#include "store/db.h"
+
+namespace quillora {
+
+struct AppOptions {
+  std::string host = "127.0.0.1";
+  int port = 8420;  // 0 picks a free port (tests)
+  std::filesystem::path webRoot;
+  std::filesystem::path configDir;
+  std::filesystem::path dataDir;  // empty: resolved from the environment and the settings
+};
+
+// Everything the service is made of, wired together: settings, the database in the data
+// folder, every action and the HTTP server.
+class ServiceApp {
+ public:
+  explicit ServiceApp(AppOptions options);
+
+  // Binds the port; returns the bound port, or -1.
+  int bind() { return server_->bind(); }
+  bool serve() { return server_->serve(); }
+  void stop() { server_->stop(); }
+
+  Database& db() { return *db_; }
+  SettingsStore& settings() { return *settings_; }
+  ServiceServer& server() { return *server_; }
+  const std::filesystem::path& dataDir() const { return dataDir_; }
+
+ private:
+  std::unique_ptr<SettingsStore> settings_;
+  std::filesystem::path dataDir_;
+  std::unique_ptr<Database> db_;
+  ActionRegistry actions_;
+  std::unique_ptr<ServiceServer> server_;
+};
+
+}  // namespace quillora

@@ -1,0 +1,172 @@
+#include "http/service_server.h"
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "actions/action_error.h"
+#include "http/envelope.h"
+#include "http/guards.h"
+#include "http/static_files.h"
+#include "store/db.h"
+#include "text/utf8.h"
+
+namespace quillora {
+
+namespace {
+
+Lang requestLang(const httplib::Request& req) {
+  return pickLang(req.get_header_value("X-Language"), req.get_header_value("Accept-Language"));
+}
+
+void sendError(httplib::Response& res, int status, const Text& msg, const std::string& code, Lang lang) {
+  res.status = status;
+  res.set_content(errorEnvelope(msg.in(lang), code), "application/json; charset=utf-8");
+}
+
+bool isApiPath(const std::string& path) { return path.rfind("/api/", 0) == 0; }
+
+}  // namespace
+
+ServiceServer::ServiceServer(ServiceConfig config, Database& db, SettingsStore& settings, const ActionRegistry& actions)
+    : config_(std::move(config)), db_(db), settings_(settings), actions_(actions) {
+  const std::size_t threads = config_.threads;
+  http_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  http_.set_keep_alive_max_count(100000);
+  http_.set_tcp_nodelay(true);
+  http_.set_payload_max_length(config_.maxBodyBytes);
+
+  // Guards run before the body is read, so a refused request costs nothing.
+  http_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    Lang lang = requestLang(req);
+    if (auto why = checkHost(req.get_header_value("Host"), config_.port)) {
+      sendError(res, 403, *why, "FORBIDDEN_HOST", lang);
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (req.has_header("Origin")) {
+      if (auto why = checkOrigin(req.get_header_value("Origin"), config_.port)) {
+        sendError(res, 403, *why, "FORBIDDEN_ORIGIN", lang);
+        return httplib::Server::HandlerResponse::Handled;
+      }
+    }
+    if (isApiPath(req.path)) {
+      if (req.method != "POST") {
+        res.set_header("Allow", "POST");
+        sendError(res, 405, {"服务操作只接受 POST 请求", "Service actions accept POST requests only"}, "METHOD_NOT_ALLOWED", lang);
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      if (!isJsonContentType(req.get_header_value("Content-Type"))) {
+        sendError(res, 415, {"请求内容必须是 JSON（Content-Type: application/json）", "The request body must be JSON (Content-Type: application/json)"},
+                  "UNSUPPORTED_MEDIA_TYPE", lang);
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      if (req.has_header("Content-Length") &&
+          std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) > config_.maxBodyBytes) {
+        res.set_header("Connection", "close");
+        sendError(res, 413, {"请求内容过大", "The request is too large"}, "TOO_LARGE", lang);
+        return httplib::Server::HandlerResponse::Handled;
+      }
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+
+  http_.Post(R"(/api/([A-Za-z0-9_.]+))", [this](const httplib::Request& req, httplib::Response& res) { handleAction(req, res); });
+  http_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { handleStatic(req, res); });
+
+  // Whatever the library refuses by itself (an unknown route, a body over the cap sent
+  // without a length) still answers with an envelope under /api/.
+  http_.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
+    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+    Lang lang = requestLang(req);
+    if (isApiPath(req.path)) {
+      if (res.status == 413)
+        sendError(res, 413, {"请求内容过大", "The request is too large"}, "TOO_LARGE", lang);
+      else if (res.status == 404)
+        sendError(res, 404, {"未知的服务操作", "Unknown service action"}, "UNKNOWN_ACTION", lang);
+      else
+        sendError(res, res.status, {"请求无效", "Invalid request"}, "BAD_REQUEST", lang);
+    } else if (res.status == 404) {
+      res.set_content("Not found", "text/plain; charset=utf-8");
+    }
+    return httplib::Server::HandlerResponse::Handled;
+  }));
+}
+
+void ServiceServer::handleAction(const httplib::Request& req, httplib::Response& res) {
+  const std::string name = req.matches[1];
+  ActionContext ctx{db_, settings_, requestLang(req)};
+  const ActionHandler* handler = actions_.find(name);
+  auto raw = raw_.find(name);
+  if (!handler && raw == raw_.end()) {
+    sendError(res, 404, {"未知的服务操作：" + name, "Unknown service action: " + name}, "UNKNOWN_ACTION", ctx.lang);
+    return;
+  }
+  if (!utf8::isValid(req.body)) {
+    sendError(res, 400, {"请求内容不是有效的 UTF-8 文本", "The request body is not valid UTF-8 text"}, "BAD_ENCODING", ctx.lang);
+    return;
+  }
+  json body = req.body.empty() ? json::object() : json::parse(req.body, nullptr, false);
+  if (body.is_discarded()) {
+    sendError(res, 400, {"请求内容不是有效的 JSON", "The request body is not valid JSON"}, "BAD_JSON", ctx.lang);
+    return;
+  }
+  if (!body.is_object()) {
+    sendError(res, 400, {"请求参数必须是一个 JSON 对象", "The request parameters must be a JSON object"}, "BAD_JSON", ctx.lang);
+    return;
+  }
+  try {
+    if (raw != raw_.end()) {
+      raw->second(req, res, ctx, body);
+      return;
+    }
+    json data = (*handler)(ctx, Params(body));
+    res.set_content(okEnvelope(data), "application/json; charset=utf-8");
+  } catch (const ActionError& e) {
+    sendError(res, e.httpStatus, e.message, e.code, ctx.lang);
+  } catch (const DbError& e) {
+    std::cerr << "[quillora-server] " << name << ": storage error: " << e.what() << "\n";
+    bool busy = e.code == SQLITE_BUSY || e.code == SQLITE_LOCKED;
+    bool full = e.code == SQLITE_FULL;
+    Text msg = full   ? Text{"磁盘空间不足，无法保存，请清理磁盘后重试", "The disk is full; free some space and try again"}
+               : busy ? Text{"数据正忙，请稍后重试", "The data is busy; please try again in a moment"}
+                      : Text{"读写数据文件失败，请检查数据目录", "Reading or writing the data file failed; please check the data folder"};
+    sendError(res, 503, msg, full ? "DISK_FULL" : busy ? "BUSY" : "STORAGE_ERROR", ctx.lang);
+  } catch (const std::exception& e) {
+    std::cerr << "[quillora-server] " << name << ": internal error: " << e.what() << "\n";
+    sendError(res, 500, {"服务内部错误，请重试", "Internal service error; please try again"}, "INTERNAL", ctx.lang);
+  }
+}
+
+void ServiceServer::handleStatic(const httplib::Request& req, httplib::Response& res) {
+  auto file = resolveStaticFile(config_.webRoot, req.path);
+  if (!file) {
+    res.status = 404;
+    res.set_content("Not found", "text/plain; charset=utf-8");
+    return;
+  }
+  std::ifstream in(file->path, std::ios::binary);
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  if (!in && !in.eof()) {
+    res.status = 500;
+    res.set_content("Cannot read file", "text/plain; charset=utf-8");
+    return;
+  }
+  res.set_header("Cache-Control", file->cacheControl);
+  res.set_header("X-Content-Type-Options", "nosniff");
+  res.set_content(buf.str(), file->contentType);
+}
+
+bool ServiceServer::listen() { return bind() > 0 && serve(); }
+
+int ServiceServer::bind() {
+  if (config_.port == 0) {
+    config_.port = http_.bind_to_any_port(config_.host);
+    return config_.port > 0 ? config_.port : -1;
+  }
+  return http_.bind_to_port(config_.host, config_.port) ? config_.port : -1;
+}
+
+bool ServiceServer::serve() { return http_.listen_after_bind(); }
+
+}  // namespace quillora

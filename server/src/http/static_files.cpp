@@ -1,0 +1,58 @@
+#include "http/static_files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <unordered_map>
+
+namespace quillora {
+
+namespace fs = std::filesystem;
+
+std::string contentTypeFor(const fs::path& file) {
+  static const std::unordered_map<std::string, std::string> types = {
+      {".html", "text/html; charset=utf-8"},     {".js", "text/javascript; charset=utf-8"},
+      {".mjs", "text/javascript; charset=utf-8"}, {".css", "text/css; charset=utf-8"},
+      {".json", "application/json; charset=utf-8"}, {".map", "application/json; charset=utf-8"},
+      {".svg", "image/svg+xml"},                 {".png", "image/png"},
+      {".jpg", "image/jpeg"},                    {".jpeg", "image/jpeg"},
+      {".gif", "image/gif"},                     {".webp", "image/webp"},
+      {".ico", "image/x-icon"},                  {".woff", "font/woff"},
+      {".woff2", "font/woff2"},                  {".ttf", "font/ttf"},
+      {".txt", "text/plain; charset=utf-8"},     {".md", "text/markdown; charset=utf-8"},
+      {".wasm", "application/wasm"},             {".webmanifest", "application/manifest+json"}};
+  std::string ext = file.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  auto it = types.find(ext);
+  return it == types.end() ? "application/octet-stream" : it->second;
+}
+
+std::optional<StaticFile> resolveStaticFile(const fs::path& webRoot, const std::string& requestPath) {
+  std::string rel = requestPath;
+  if (rel.empty() || rel[0] != '/') return std::nullopt;
+  if (rel.find('\0') != std::string::npos || rel.find('\\') != std::string::npos) return std::nullopt;
+  rel.erase(0, 1);
+  if (rel.empty()) rel = "index.html";
+  // Refuse any ".." segment outright rather than trusting normalisation.
+  for (std::size_t start = 0; start <= rel.size();) {
+    std::size_t end = rel.find('/', start);
+    if (end == std::string::npos) end = rel.size();
+    if (rel.compare(start, end - start, "..") == 0) return std::nullopt;
+    start = end + 1;
+  }
+  std::error_code ec;
+  fs::path root = fs::canonical(webRoot, ec);
+  if (ec) return std::nullopt;
+  fs::path full = fs::canonical(root / fs::path(rel), ec);
+  if (ec || !fs::is_regular_file(full, ec)) return std::nullopt;
+  // Symlinks inside the root must not lead outside it.
+  auto r = root.native(), f = full.native();
+  if (f.size() <= r.size() || f.compare(0, r.size(), r) != 0 || f[r.size()] != fs::path::preferred_separator)
+    return std::nullopt;
+
+  StaticFile out{full, contentTypeFor(full), "no-cache"};
+  // Vite names built assets by their content hash, so they never change under one name.
+  if (rel.rfind("assets/", 0) == 0) out.cacheControl = "public, max-age=31536000, immutable";
+  return out;
+}
+
+}  // namespace quillora

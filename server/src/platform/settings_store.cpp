@@ -1,0 +1,125 @@
+#include "platform/settings_store.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include "platform/paths.h"
+
+namespace quillora {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+AppSettings fromJson(const json& j) {
+  AppSettings s;
+  auto str = [&](const char* k, std::string& out) {
+    if (j.contains(k) && j[k].is_string()) out = j[k].get<std::string>();
+  };
+  str("apiKey", s.apiKey);
+  str("apiBaseUrl", s.apiBaseUrl);
+  str("model", s.model);
+  str("style", s.style);
+  str("dataDir", s.dataDir);
+  if (j.contains("showThinking") && j["showThinking"].is_boolean()) s.showThinking = j["showThinking"].get<bool>();
+  if (j.contains("contextBudget") && j["contextBudget"].is_number_integer()) s.contextBudget = j["contextBudget"].get<long long>();
+  if (s.style != "gentle" && s.style != "strict" && s.style != "praise") s.style = "gentle";
+  return s;
+}
+
+json toJson(const AppSettings& s) {
+  return {{"apiKey", s.apiKey},         {"apiBaseUrl", s.apiBaseUrl}, {"model", s.model},
+          {"style", s.style},           {"showThinking", s.showThinking}, {"dataDir", s.dataDir},
+          {"contextBudget", s.contextBudget}};
+}
+
+void writePrivateFile(const fs::path& path, const std::string& text) {
+#ifndef _WIN32
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) throw std::runtime_error("cannot write " + path.string());
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      ::close(fd);
+      throw std::runtime_error("cannot write " + path.string());
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) throw std::runtime_error("cannot write " + path.string());
+#else
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.flush();
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+#endif
+}
+
+}  // namespace
+
+SettingsStore::SettingsStore(fs::path configDir) : dir_(std::move(configDir)), file_(dir_ / "settings.json") {
+  std::ifstream in(file_, std::ios::binary);
+  if (!in) return;  // first start: defaults
+  std::stringstream buf;
+  buf << in.rdbuf();
+  json j = json::parse(buf.str(), nullptr, false);
+  if (j.is_discarded() || !j.is_object()) {
+    // Keep the unreadable file for the user instead of overwriting it on the next save.
+    std::error_code ec;
+    fs::rename(file_, dir_ / "settings.json.unreadable", ec);
+    std::cerr << "[quillora-server] settings file was unreadable; kept as settings.json.unreadable, using defaults\n";
+    return;
+  }
+  current_ = fromJson(j);
+}
+
+AppSettings SettingsStore::get() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return current_;
+}
+
+AppSettings SettingsStore::update(const std::function<void(AppSettings&)>& change) {
+  std::lock_guard<std::mutex> lock(mu_);
+  AppSettings next = current_;
+  change(next);
+  write(next);
+  current_ = next;
+  return current_;
+}
+
+void SettingsStore::write(const AppSettings& s) const {
+  ensurePrivateDir(dir_);
+  fs::path tmp = file_;
+  tmp += ".tmp";
+  writePrivateFile(tmp, toJson(s).dump(2));
+  fs::rename(tmp, file_);
+#ifndef _WIN32
+  // Make the rename itself durable.
+  int dfd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+#endif
+}
+
+std::string maskApiKey(const std::string& key) {
+  if (key.empty()) return "";
+  if (key.size() < 12) return "****";
+  return key.substr(0, 3) + "****" + key.substr(key.size() - 4);
+}
+
+}  // namespace quillora

@@ -1,0 +1,120 @@
+#pragma once
+#include <sqlite3.h>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillora {
+
+// A storage failure (disk full, corrupt file, locked too long). Carries SQLite's own message
+// for the log; the action layer turns it into a message the user can act on.
+struct DbError : std::runtime_error {
+  int code;
+  DbError(int c, const std::string& what) : std::runtime_error(what), code(c) {}
+};
+
+class Stmt {
+ public:
+  Stmt(sqlite3* db, std::string_view sql);
+  ~Stmt();
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+
+  Stmt& bind(int idx, std::string_view v);
+  Stmt& bind(int idx, long long v);
+  Stmt& bind(int idx, int v) { return bind(idx, static_cast<long long>(v)); }
+  Stmt& bindNull(int idx);
+
+  // Advances to the next row; false when done.
+  bool step();
+  // Runs a statement that returns no rows.
+  void run();
+  void reset();
+
+  std::string text(int col) const;
+  long long integer(int col) const;
+  bool isNull(int col) const;
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// One open SQLite connection with the settings every connection of ours needs.
+class Connection {
+ public:
+  explicit Connection(const std::string& path);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  sqlite3* raw() const { return db_; }
+  void exec(std::string_view sql);
+  Stmt prepare(std::string_view sql) { return Stmt(db_, sql); }
+  int changes() const { return sqlite3_changes(db_); }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// A small pool of connections to one database file. Reads run on any connection at once
+// (WAL); a change runs in one IMMEDIATE transaction so concurrent writers queue on SQLite's
+// lock instead of failing half-way.
+class Database {
+ public:
+  explicit Database(std::string path, std::size_t poolSize = 4);
+
+  const std::string& path() const { return path_; }
+
+  template <class F>
+  auto read(F&& fn) {
+    Lease lease(*this);
+    return fn(*lease.conn);
+  }
+
+  template <class F>
+  auto write(F&& fn) {
+    Lease lease(*this);
+    Connection& c = *lease.conn;
+    c.exec("BEGIN IMMEDIATE");
+    try {
+      if constexpr (std::is_void_v<decltype(fn(c))>) {
+        fn(c);
+        c.exec("COMMIT");
+      } else {
+        auto result = fn(c);
+        c.exec("COMMIT");
+        return result;
+      }
+    } catch (...) {
+      sqlite3_exec(c.raw(), "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  }
+
+ private:
+  struct Lease {
+    explicit Lease(Database& db);
+    ~Lease();
+    Database& db;
+    std::unique_ptr<Connection> conn;
+  };
+  std::unique_ptr<Connection> acquire();
+  void release(std::unique_ptr<Connection> c);
+
+  std::string path_;
+  std::size_t poolSize_;
+  std::size_t opened_ = 0;
+  std::vector<std::unique_ptr<Connection>> idle_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+};
+
+}  // namespace quillora

@@ -1,0 +1,102 @@
+#include "store/migrations.h"
+
+#include <string>
+#include <vector>
+
+namespace quillora {
+
+namespace {
+
+// Append only: a migration that has shipped is never edited, a change is a new entry.
+const std::vector<const char*>& migrations() {
+  static const std::vector<const char*> list = {
+      // 1: the writing workspace.
+      R"SQL(
+CREATE TABLE documents (
+  id TEXT PRIMARY KEY,
+  title TEXT NOT NULL,
+  description TEXT NOT NULL DEFAULT '',
+  template_id TEXT NOT NULL DEFAULT '',
+  time_created TEXT NOT NULL,
+  time_updated TEXT NOT NULL
+);
+CREATE INDEX documents_by_update ON documents(time_updated DESC);
+
+CREATE TABLE chapters (
+  id TEXT PRIMARY KEY,
+  doc_id TEXT NOT NULL REFERENCES documents(id) ON DELETE CASCADE,
+  title TEXT NOT NULL,
+  position INTEGER NOT NULL,
+  time_created TEXT NOT NULL,
+  time_updated TEXT NOT NULL
+);
+CREATE INDEX chapters_by_doc ON chapters(doc_id, position);
+
+CREATE TABLE paragraphs (
+  id TEXT PRIMARY KEY,
+  doc_id TEXT NOT NULL REFERENCES documents(id) ON DELETE CASCADE,
+  chapter_id TEXT NOT NULL REFERENCES chapters(id) ON DELETE CASCADE,
+  name TEXT NOT NULL DEFAULT '',
+  position INTEGER NOT NULL,
+  current_draft_id TEXT NOT NULL DEFAULT '',
+  time_created TEXT NOT NULL,
+  time_updated TEXT NOT NULL
+);
+CREATE INDEX paragraphs_by_chapter ON paragraphs(chapter_id, position);
+CREATE INDEX paragraphs_by_doc ON paragraphs(doc_id);
+
+CREATE TABLE paragraph_versions (
+  id TEXT PRIMARY KEY,
+  paragraph_id TEXT NOT NULL REFERENCES paragraphs(id) ON DELETE CASCADE,
+  content TEXT NOT NULL,
+  time_created TEXT NOT NULL
+);
+CREATE INDEX paragraph_versions_by_paragraph ON paragraph_versions(paragraph_id, time_created DESC);
+
+CREATE TABLE attachments (
+  id TEXT PRIMARY KEY,
+  doc_id TEXT NOT NULL REFERENCES documents(id) ON DELETE CASCADE,
+  type TEXT NOT NULL,
+  name TEXT NOT NULL DEFAULT '',
+  current_draft_id TEXT NOT NULL DEFAULT '',
+  time_created TEXT NOT NULL,
+  time_updated TEXT NOT NULL,
+  UNIQUE (doc_id, type)
+);
+
+CREATE TABLE attachment_versions (
+  id TEXT PRIMARY KEY,
+  attachment_id TEXT NOT NULL REFERENCES attachments(id) ON DELETE CASCADE,
+  content TEXT NOT NULL,
+  time_created TEXT NOT NULL
+);
+CREATE INDEX attachment_versions_by_attachment ON attachment_versions(attachment_id, time_created DESC);
+)SQL",
+  };
+  return list;
+}
+
+}  // namespace
+
+int schemaVersion() { return static_cast<int>(migrations().size()); }
+
+void migrate(Database& db) {
+  const auto& list = migrations();
+  int current = db.read([](Connection& c) {
+    auto st = c.prepare("PRAGMA user_version");
+    st.step();
+    return static_cast<int>(st.integer(0));
+  });
+  if (current > schemaVersion()) {
+    throw DbError(SQLITE_ERROR, "the data file was written by a newer version of Quillora (schema " +
+                                    std::to_string(current) + ")");
+  }
+  for (int v = current; v < schemaVersion(); ++v) {
+    db.write([&](Connection& c) {
+      c.exec(list[static_cast<std::size_t>(v)]);
+      c.exec("PRAGMA user_version=" + std::to_string(v + 1));
+    });
+  }
+}
+
+}  // namespace quillora
