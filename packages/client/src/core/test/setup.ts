@@ -1,6 +1,9 @@
 // jsdom has no matchMedia; tests drive media queries through `setMediaMatches`.
 import { mediaQueryStub } from './mediaQuery';
 
+// The product's first language; individual tests switch to English where they need it.
+Object.defineProperty(navigator, 'language', { value: 'zh-CN', configurable: true });
+
 if (typeof window !== 'undefined' && typeof window.matchMedia !== 'function') {
   window.matchMedia = mediaQueryStub.matchMedia;
 }
