@@ -1,21 +1,332 @@
-// Placeholder until the article list page lands.
-import { useEffect } from 'react';
-import { useT } from '../../core/i18n';
+import { useEffect, useState } from 'react';
+import { eventBus } from '../../core/bus';
+import { localize, useLanguageStore, useT } from '../../core/i18n';
 import { LayoutShell } from '../../core/layout/LayoutShell';
 import { useUiStore } from '../../core/layout/uiStore';
+import { navigateTo, usePageShow } from '../../core/router';
+import { client } from '../../core/rpc';
+import { Button } from '../../core/ui/Button';
+import { Dialog } from '../../core/ui/Dialog';
+import { Icon } from '../../core/ui/Icon';
+import { Input } from '../../core/ui/Input';
+import { Markdown } from '../../core/ui/Markdown';
+import { Spinner } from '../../core/ui/Spinner';
+import { showErrorToast, showToast } from '../../core/ui/toast';
+import { useAttachmentStore } from '../../workspace/stores/attachmentStore';
+import { useDocumentStore } from '../../workspace/stores/documentStore';
+import type { Article, Template } from '../../workspace/types';
+import { exportDocument } from './exportDocument';
+import { chooseTextFile, IMPORT_LIMIT, readTextFile } from './importText';
+import { TemplatePicker } from './TemplatePicker';
+import { WorkRow } from './WorkRow';
+import '../../workspace/workspace.css';
+import './index.css';
 
-export default function IndexPage() {
+function openArticle(id: string) {
+  void navigateTo({ url: `/pages/edit/index?docId=${encodeURIComponent(id)}` });
+}
+
+function messageOf(err: unknown, fallbackKey: string, t: (k: string) => string): string {
+  return err instanceof Error && err.message ? err.message : t(fallbackKey);
+}
+
+function loadAll() {
+  useDocumentStore.getState().loadDocuments().catch(() => {});
+  useAttachmentStore.getState().loadTemplates().catch(() => {});
+}
+
+/** One showing of the list: its state starts afresh every time the page is shown. */
+function DocumentListContent() {
   const t = useT();
-  const brand = t('brand.name');
+  const documents = useDocumentStore((s) => s.documents);
+  const loading = useDocumentStore((s) => s.loading);
+  const templates = useAttachmentStore((s) => s.templates);
+  const language = useLanguageStore((s) => s.language);
+
+  const [title, setTitle] = useState('');
+  const [templateId, setTemplateId] = useState('');
+  const [creating, setCreating] = useState(false);
+  const [importing, setImporting] = useState(false);
+  const [exporting, setExporting] = useState<string | null>(null);
+  const [importOpen, setImportOpen] = useState(false);
+  const [importText, setImportText] = useState('');
+  const [pendingDelete, setPendingDelete] = useState<Article | null>(null);
+  const [openMenu, setOpenMenu] = useState<string | null>(null);
+  const [renaming, setRenaming] = useState<Article | null>(null);
+  const [renameText, setRenameText] = useState('');
+  const [deleting, setDeleting] = useState(false);
+
+  const chosen: Template | undefined = templates.find((tpl) => tpl.id === templateId);
+  const ready = Boolean(templateId) && title.trim() !== '';
+
   useEffect(() => {
-    useUiStore.getState().setBreadcrumb(brand);
-    return () => useUiStore.getState().setBreadcrumb('');
-  }, [brand]);
+    loadAll();
+    return eventBus.on('auth:changed', (payload?: { authed?: boolean }) => {
+      if (payload?.authed === true) loadAll();
+    });
+  }, []);
+
+  const handleCreate = async () => {
+    const trimmed = title.trim();
+    if (!trimmed || !templateId) return;
+    setCreating(true);
+    try {
+      const doc = await useDocumentStore.getState().createDocument(trimmed, templateId);
+      setTitle('');
+      setTemplateId('');
+      openArticle(doc.id);
+    } catch (err) {
+      console.error('[createDocument]', err);
+    } finally {
+      setCreating(false);
+    }
+  };
+
+  const requireImportPrereq = (): Template | null => {
+    if (chosen && title.trim()) return chosen;
+    showToast(t('home.importPrereq'));
+    return null;
+  };
+
+  const submitImport = async (docTitle: string, tplId: string, content: string) => {
+    setImporting(true);
+    try {
+      const doc = await client.rpc<Article>('documents.importText', { title: docTitle, templateId: tplId, content });
+      openArticle(doc.id);
+    } catch (err) {
+      showErrorToast(messageOf(err, 'home.importFailed', t));
+    } finally {
+      setImporting(false);
+    }
+  };
+
+  const handleTextImport = () => {
+    if (importing) return;
+    const template = requireImportPrereq();
+    if (!template) return;
+    const text = importText.trim();
+    if (!text) return;
+    if (text.length > IMPORT_LIMIT) {
+      showToast(t('home.importTooLarge'));
+      return;
+    }
+    setImportOpen(false);
+    setImportText('');
+    void submitImport(title.trim(), template.id, text);
+  };
+
+  const handleImport = async () => {
+    if (importing) return;
+    const template = requireImportPrereq();
+    if (!template) return;
+    const file = await chooseTextFile();
+    if (!file) return;
+    // The file's text goes as read: its length is tested before any trimming.
+    const text = await readTextFile(file);
+    if (!text) {
+      showErrorToast(t('home.importFailed'));
+      return;
+    }
+    if (text.length > IMPORT_LIMIT) {
+      showToast(t('home.importTooLarge'));
+      return;
+    }
+    await submitImport(title.trim(), template.id, text);
+  };
+
+  const closeImport = () => {
+    if (importing) return;
+    setImportOpen(false);
+    setImportText('');
+  };
+
+  const handleRename = async () => {
+    const text = renameText.trim();
+    if (!renaming || !text) return;
+    try {
+      await useDocumentStore.getState().updateDocument(renaming.id, { title: text });
+      setRenaming(null);
+    } catch (err) {
+      showErrorToast(messageOf(err, 'common.renameFailed', t));
+    }
+  };
+
+  const handleDelete = async () => {
+    if (!pendingDelete) return;
+    setDeleting(true);
+    try {
+      await useDocumentStore.getState().deleteDocument(pendingDelete.id);
+    } catch (err) {
+      console.error('[deleteDocument]', err);
+    } finally {
+      setDeleting(false);
+      setPendingDelete(null);
+    }
+  };
+
+  const exportDoc = async (article: Article) => {
+    if (exporting === article.id) return;
+    setExporting(article.id);
+    try {
+      await exportDocument(article);
+    } catch (err) {
+      showErrorToast(messageOf(err, 'home.exportFailed', t));
+    } finally {
+      setExporting(null);
+    }
+  };
+
+  // "确认删除" in Chinese; English words need the space between them.
+  const confirmDeleteLabel = [t('common.confirm'), t('common.delete')].join(language === 'en' ? ' ' : '');
+  const chosenDesc = chosen ? localize(chosen.desc) : '';
+  const chosenSummary = chosen ? localize(chosen.summary) : '';
+
+  const createCard = (
+    <section className="home-card">
+      <h2 className="home-card-title">{t('home.createWorks')}</h2>
+      <TemplatePicker templates={templates} chosenId={templateId} onChoose={setTemplateId} />
+      {(chosenDesc || chosenSummary) && (
+        <div className="tpl-summary">
+          {chosenDesc && <div className="tpl-summary-desc">{chosenDesc}</div>}
+          {chosenSummary && <Markdown content={chosenSummary} />}
+        </div>
+      )}
+      <div className="home-create-row">
+        <Input
+          className="home-title-input"
+          name="title"
+          value={title}
+          placeholder={t('doc.newTitle')}
+          onChange={setTitle}
+          onEnter={handleCreate}
+        />
+        <Button disabled={creating || !ready} onClick={handleCreate}>
+          {t('doc.create')}
+        </Button>
+        <Button variant="outline" disabled={importing || !ready} onClick={() => setImportOpen(true)}>
+          {importing ? t('home.importing') : t('home.importText')}
+        </Button>
+        <Button variant="outline" disabled={importing || !ready} onClick={handleImport}>
+          {t('home.importFile')}
+        </Button>
+      </div>
+      {!ready && <div className="home-hint">{t('home.importPrereq')}</div>}
+    </section>
+  );
+
+  const worksCard = (
+    <section className="home-card">
+      <div className="home-works-head">
+        <h2 className="home-card-title">{t('home.allWorks')}</h2>
+        {!loading && documents.length > 0 && <span className="home-count">{t('home.count', { n: documents.length })}</span>}
+      </div>
+      {loading ? (
+        <div className="home-center">
+          <Spinner />
+        </div>
+      ) : documents.length === 0 ? (
+        <div className="home-empty">
+          <Icon name="book" size={40} color="var(--muted-fg)" />
+          <span>{t('doc.emptyHint')}</span>
+        </div>
+      ) : (
+        <div className="work-list">
+          {documents.map((doc) => (
+            <WorkRow
+              key={doc.id}
+              article={doc}
+              templates={templates}
+              menuOpen={openMenu === doc.id}
+              onOpen={() => openArticle(doc.id)}
+              onToggleMenu={() => setOpenMenu((cur) => (cur === doc.id ? null : doc.id))}
+              onCloseMenu={() => setOpenMenu(null)}
+              onRename={() => {
+                setRenaming(doc);
+                setRenameText(doc.title);
+              }}
+              onExport={() => void exportDoc(doc)}
+              onDelete={() => setPendingDelete(doc)}
+            />
+          ))}
+        </div>
+      )}
+    </section>
+  );
+
   return (
     <LayoutShell
       variant="home"
-      content={<div className="placeholder-page">{brand}</div>}
+      content={
+        <div className="home-page">
+          {createCard}
+          {worksCard}
+        </div>
+      }
       footer={<span className="shell-footer-text">{t('footer.copyright')}</span>}
-    />
+    >
+      <Dialog open={importOpen} title={t('home.importText')} onClose={closeImport}>
+        <textarea
+          className="import-textarea"
+          value={importText}
+          placeholder={t('home.importTextPlaceholder')}
+          onChange={(e) => setImportText(e.target.value)}
+        />
+        <div className="ws-dialog-buttons">
+          <Button variant="ghost" onClick={closeImport}>
+            {t('common.cancel')}
+          </Button>
+          <Button disabled={importing || !importText.trim() || !ready} onClick={handleTextImport}>
+            {importing ? t('home.importing') : t('common.confirm')}
+          </Button>
+        </div>
+      </Dialog>
+
+      <Dialog open={renaming !== null} title={t('common.rename')} onClose={() => setRenaming(null)}>
+        <Input value={renameText} placeholder={t('doc.newTitle')} focus onChange={setRenameText} onEnter={handleRename} />
+        <div className="ws-dialog-buttons home-dialog-buttons">
+          <Button variant="ghost" onClick={() => setRenaming(null)}>
+            {t('common.cancel')}
+          </Button>
+          <Button disabled={!renameText.trim()} onClick={handleRename}>
+            {t('common.save')}
+          </Button>
+        </div>
+      </Dialog>
+
+      <Dialog open={pendingDelete !== null} title={t('doc.deleteTitle')} onClose={() => !deleting && setPendingDelete(null)}>
+        <p className="ws-dialog-text">{t('doc.deleteConfirm', { title: pendingDelete?.title ?? '' })}</p>
+        <div className="ws-dialog-buttons">
+          <Button variant="ghost" disabled={deleting} onClick={() => setPendingDelete(null)}>
+            {t('common.cancel')}
+          </Button>
+          <Button variant="destructive" disabled={deleting} onClick={handleDelete}>
+            {deleting ? t('doc.deleting') : confirmDeleteLabel}
+          </Button>
+        </div>
+      </Dialog>
+
+      {importing && (
+        <div className="import-overlay" role="status">
+          <Spinner />
+        </div>
+      )}
+    </LayoutShell>
   );
 }
+
+export default function DocumentListPage() {
+  const t = useT();
+  const brand = t('brand.name');
+  // Coming back from the editor starts the page afresh, with a new load of the list.
+  const [showing, setShowing] = useState(0);
+  usePageShow(() => setShowing((n) => n + 1));
+
+  useEffect(() => {
+    useUiStore.getState().setBreadcrumb(brand);
+    return () => useUiStore.getState().setBreadcrumb('');
+  }, [brand, showing]);
+
+  return <DocumentListContent key={showing} />;
+}
+
+export { DocumentListPage };

@@ -1,0 +1,32 @@
+/** Longest text an import accepts, counted as the web view counts string length. */
+export const IMPORT_LIMIT = 100000;
+
+/** Opens the web view's file dialog for a text file; resolves to the chosen file or null. */
+export function chooseTextFile(): Promise<File | null> {
+  return new Promise((resolve) => {
+    const input = document.createElement('input');
+    input.type = 'file';
+    input.accept = '.txt,.md,text/plain,text/markdown';
+    input.style.display = 'none';
+    input.addEventListener('change', () => {
+      const file = input.files?.[0] ?? null;
+      input.remove();
+      resolve(file);
+    });
+    input.addEventListener('cancel', () => {
+      input.remove();
+      resolve(null);
+    });
+    document.body.appendChild(input);
+    input.click();
+  });
+}
+
+/** The whole file as UTF-8 text; a file that cannot be read counts as empty. */
+export async function readTextFile(file: File): Promise<string> {
+  try {
+    return await file.text();
+  } catch {
+    return '';
+  }
+}
