@@ -1,0 +1,251 @@
+#include "platform/gtk/gtk_backend.h"
+
+#include <iostream>
+
+#include "platform/gtk/gtk_menu.h"
+#include "shell/product.h"
+#include "shell/startup_messages.h"
+
+namespace quillora::gtk {
+namespace {
+
+constexpr const char* kMessageChannel = "quillora";
+
+gboolean run_ready(gpointer on_ready) {
+    (*static_cast<const std::function<void()>*>(on_ready))();
+    return G_SOURCE_REMOVE;
+}
+
+std::string error_text(GError* error) {
+    std::string text = error != nullptr ? error->message : "unknown error";
+    if (error != nullptr) g_error_free(error);
+    return text;
+}
+
+}  // namespace
+
+GtkBackend::~GtkBackend() {
+    if (menu_bar_ != nullptr && window_ == nullptr) g_object_unref(menu_bar_);
+    if (accelerators_ != nullptr) g_object_unref(accelerators_);
+}
+
+int GtkBackend::run(const std::function<void()>& on_ready, const std::function<void()>& on_exit) {
+    // The start-up step is the first thing the loop does, ahead of any other event.
+    g_idle_add_full(G_PRIORITY_HIGH, run_ready, const_cast<std::function<void()>*>(&on_ready),
+                    nullptr);
+    gtk_main();
+    on_exit();
+    return exit_status_;
+}
+
+void GtkBackend::request_exit(int status) {
+    exit_status_ = status;
+    gtk_main_quit();
+}
+
+Status GtkBackend::install_menu(const AppMenu& menu,
+                                std::function<void(const std::string& id)> on_command) {
+    on_command_ = std::move(on_command);
+    accelerators_ = gtk_accel_group_new();
+    menu_bar_ = build_menu_bar(menu, accelerators_,
+                               [this](const MenuItem& item) { on_menu_item(item); });
+    // Held until the main window takes it; there is no window before the service answers.
+    g_object_ref_sink(menu_bar_);
+    return {};
+}
+
+void GtkBackend::on_menu_item(const MenuItem& item) {
+    if (item.kind == MenuItem::Kind::Command) {
+        if (on_command_) on_command_(item.id);
+        return;
+    }
+    switch (item.action) {
+        case StandardAction::About: show_about(); return;
+        case StandardAction::Exit: request_exit(0); return;
+        default: break;
+    }
+    if (view_ == nullptr) return;
+    const char* command = nullptr;
+    switch (item.action) {
+        case StandardAction::Undo: command = WEBKIT_EDITING_COMMAND_UNDO; break;
+        case StandardAction::Redo: command = WEBKIT_EDITING_COMMAND_REDO; break;
+        case StandardAction::Cut: command = WEBKIT_EDITING_COMMAND_CUT; break;
+        case StandardAction::Copy: command = WEBKIT_EDITING_COMMAND_COPY; break;
+        case StandardAction::Paste: command = WEBKIT_EDITING_COMMAND_PASTE; break;
+        case StandardAction::SelectAll: command = WEBKIT_EDITING_COMMAND_SELECT_ALL; break;
+        default: return;
+    }
+    webkit_web_view_execute_editing_command(view_, command);
+}
+
+void GtkBackend::show_about() {
+    GtkWidget* about = gtk_about_dialog_new();
+    gtk_window_set_transient_for(GTK_WINDOW(about), GTK_WINDOW(window_));
+    gtk_about_dialog_set_program_name(GTK_ABOUT_DIALOG(about), product::kBrand);
+    gtk_about_dialog_set_version(GTK_ABOUT_DIALOG(about), product::kVersion);
+    gtk_dialog_run(GTK_DIALOG(about));
+    gtk_widget_destroy(about);
+}
+
+Status GtkBackend::open_main_window(const std::string& url) {
+    GError* parse_error = nullptr;
+    if (!g_uri_is_valid(url.c_str(), G_URI_FLAGS_NONE, &parse_error)) {
+        return Failure{messages::invalid_window_url(url, error_text(parse_error))};
+    }
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    g_signal_connect(content, "script-message-received::quillora", G_CALLBACK(on_script_message),
+                     this);
+    if (!webkit_user_content_manager_register_script_message_handler(content, kMessageChannel)) {
+        g_object_unref(content);
+        return Failure{"无法注册页面消息通道", true};
+    }
+    const std::string bridge = bridge_init_script(
+        std::string("window.webkit.messageHandlers.") + kMessageChannel + ".postMessage(message)");
+    WebKitUserScript* script = webkit_user_script_new(
+        bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+
+    GtkWidget* view = webkit_web_view_new_with_user_content_manager(content);
+    g_object_unref(content);
+    view_ = WEBKIT_WEB_VIEW(view);
+    g_signal_connect(view, "create", G_CALLBACK(on_create_web_view), this);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window_), product::kBrand);
+    gtk_window_set_default_size(GTK_WINDOW(window_), product::kWindowWidth, product::kWindowHeight);
+    GdkGeometry minimum{};
+    minimum.min_width = product::kWindowMinWidth;
+    minimum.min_height = product::kWindowMinHeight;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &minimum, GDK_HINT_MIN_SIZE);
+    g_signal_connect(window_, "destroy", G_CALLBACK(on_window_destroy), this);
+
+    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    if (menu_bar_ != nullptr) {
+        gtk_box_pack_start(GTK_BOX(column), menu_bar_, FALSE, FALSE, 0);
+        g_object_unref(menu_bar_);  // the box holds it now
+        gtk_window_add_accel_group(GTK_WINDOW(window_), accelerators_);
+    }
+    gtk_box_pack_start(GTK_BOX(column), view, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window_), column);
+
+    webkit_web_view_load_uri(view_, url.c_str());
+    gtk_widget_show_all(window_);
+    gtk_widget_grab_focus(view);
+    window_created_us_ = g_get_monotonic_time();
+    return {};
+}
+
+void GtkBackend::on_window_destroy(GtkWidget*, gpointer self) {
+    auto* backend = static_cast<GtkBackend*>(self);
+    backend->window_ = nullptr;
+    backend->view_ = nullptr;
+    backend->menu_bar_ = nullptr;
+    // Closing the only window ends the application.
+    gtk_main_quit();
+}
+
+GtkWidget* GtkBackend::on_create_web_view(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+    // The shell has one window; links meant for new windows go to the system's handler.
+    return nullptr;
+}
+
+void GtkBackend::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    auto* backend = static_cast<GtkBackend*>(self);
+    if (event != WEBKIT_LOAD_FINISHED || backend->window_created_us_ == 0) return;
+    std::cerr << "[quillora] page loaded "
+              << (g_get_monotonic_time() - backend->window_created_us_) / 1000
+              << " ms after the window was shown\n";
+    backend->window_created_us_ = 0;
+}
+
+void GtkBackend::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                   gpointer self) {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) return;
+    char* text = jsc_value_to_string(value);
+    const std::string message = text != nullptr ? text : "";
+    g_free(text);
+    static_cast<GtkBackend*>(self)->on_page_message(message);
+}
+
+void GtkBackend::on_page_message(const std::string& message) {
+    if (view_ == nullptr) return;
+    const char* uri = webkit_web_view_get_uri(view_);
+    // The address of the page as it is now, not as the page says it is.
+    auto reply = dispatch_bridge_message(*this, product::kMainWindowLabel, uri != nullptr ? uri : "",
+                                         message);
+    if (reply) evaluate_script(product::kMainWindowLabel, *reply);
+}
+
+void GtkBackend::evaluate_script(const std::string& window_label, const std::string& script) {
+    if (window_label != product::kMainWindowLabel || view_ == nullptr) return;
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void GtkBackend::show_error_box(const std::string& title, const std::string& text) {
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                               GTK_BUTTONS_OK, "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+    gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+    gtk_window_present(GTK_WINDOW(dialog));
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+}
+
+Status GtkBackend::set_window_title(const std::string& title) {
+    if (window_ == nullptr) return Failure{"窗口不存在：main"};
+    gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
+    return {};
+}
+
+Status GtkBackend::toggle_maximize() {
+    if (window_ == nullptr) return Failure{"窗口不存在：main"};
+    if (gtk_window_is_maximized(GTK_WINDOW(window_))) {
+        gtk_window_unmaximize(GTK_WINDOW(window_));
+    } else {
+        gtk_window_maximize(GTK_WINDOW(window_));
+    }
+    return {};
+}
+
+std::string GtkBackend::window_title() {
+    const char* title = window_ != nullptr ? gtk_window_get_title(GTK_WINDOW(window_)) : nullptr;
+    return title != nullptr ? title : "";
+}
+
+Status GtkBackend::open_url(const std::string& url) {
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
+        return Failure{"无法打开地址 " + url + "：" + error_text(error)};
+    }
+    return {};
+}
+
+Result<std::vector<std::string>> GtkBackend::open_dialog(const OpenDialogOptions& options) {
+    const GtkFileChooserAction action =
+        options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+        options.title.empty() ? nullptr : options.title.c_str(), GTK_WINDOW(window_), action,
+        nullptr, nullptr);
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), options.multiple);
+    if (!options.default_path.empty()) {
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), options.default_path.c_str());
+    }
+    std::vector<std::string> chosen;
+    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
+        GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(chooser));
+        for (GSList* entry = files; entry != nullptr; entry = entry->next) {
+            chosen.emplace_back(static_cast<char*>(entry->data));
+        }
+        g_slist_free_full(files, g_free);
+    }
+    g_object_unref(chooser);
+    return chosen;
+}
+
+}  // namespace quillora::gtk

@@ -1,0 +1,52 @@
+#pragma once
+// The Linux backend: GTK 3 window and menu, WebKitGTK web view, GTK dialogs.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "shell/backend.h"
+#include "shell/page_bridge.h"
+
+namespace quillora::gtk {
+
+class GtkBackend final : public Backend, public BridgeHost {
+public:
+    GtkBackend() = default;
+    GtkBackend(const GtkBackend&) = delete;
+    GtkBackend& operator=(const GtkBackend&) = delete;
+    ~GtkBackend() override;
+
+    int run(const std::function<void()>& on_ready, const std::function<void()>& on_exit) override;
+    void request_exit(int status) override;
+    Status install_menu(const AppMenu& menu,
+                        std::function<void(const std::string& id)> on_command) override;
+    Status open_main_window(const std::string& url) override;
+    void evaluate_script(const std::string& window_label, const std::string& script) override;
+    void show_error_box(const std::string& title, const std::string& text) override;
+
+    Status set_window_title(const std::string& title) override;
+    Status toggle_maximize() override;
+    std::string window_title() override;
+    Status open_url(const std::string& url) override;
+    Result<std::vector<std::string>> open_dialog(const OpenDialogOptions& options) override;
+
+private:
+    void on_menu_item(const MenuItem& item);
+    void on_page_message(const std::string& message);
+    void show_about();
+
+    static void on_window_destroy(GtkWidget*, gpointer self);
+    static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                  gpointer self);
+    static GtkWidget* on_create_web_view(WebKitWebView*, WebKitNavigationAction*, gpointer);
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+
+    int exit_status_ = 0;
+    GtkAccelGroup* accelerators_ = nullptr;
+    GtkWidget* menu_bar_ = nullptr;
+    std::function<void(const std::string&)> on_command_;
+    GtkWidget* window_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+    gint64 window_created_us_ = 0;
+};
+
+}  // namespace quillora::gtk

@@ -1,0 +1,35 @@
+#pragma once
+// What the shell asks of a window toolkit. One implementation per platform (gtk/ on Linux);
+// everything the shell decides stays out of it.
+#include <functional>
+#include <string>
+
+#include "shell/app_menu.h"
+#include "shell/result.h"
+
+namespace quillora {
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Runs the event loop. `on_ready` runs once, before any other event; `on_exit` once
+    // the loop has ended. Returns the exit status.
+    virtual int run(const std::function<void()>& on_ready, const std::function<void()>& on_exit) = 0;
+    virtual void request_exit(int status) = 0;
+
+    // The menu of every window; `on_command` receives the identifiers of command items.
+    virtual Status install_menu(const AppMenu& menu,
+                                std::function<void(const std::string& id)> on_command) = 0;
+
+    // Creates window "main" showing `url`, with the page bridge installed.
+    virtual Status open_main_window(const std::string& url) = 0;
+
+    // Fire and forget: no result is awaited, errors are dropped, a missing window is fine.
+    virtual void evaluate_script(const std::string& window_label, const std::string& script) = 0;
+
+    // Modal error box without owner window; returns once dismissed.
+    virtual void show_error_box(const std::string& title, const std::string& text) = 0;
+};
+
+}  // namespace quillora

@@ -1,0 +1,96 @@
+#include "shell/crash_report.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+namespace quillora {
+
+FailureKind failure_kind(const std::string& detail) {
+    std::string lower = detail;
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    }
+    if (lower.find("webview2") != std::string::npos ||
+        lower.find("0x80070002") != std::string::npos) {
+        return FailureKind::WebViewMissing;
+    }
+    return FailureKind::StartupFailed;
+}
+
+std::string kind_label(FailureKind kind) {
+    return kind == FailureKind::WebViewMissing ? "WebView2 缺失" : "启动失败";
+}
+
+std::string dialog_body(FailureKind kind, const std::string& detail) {
+    if (kind == FailureKind::StartupFailed) {
+        return "程序启动时发生错误，未能打开窗口。\n\n请把下面的技术详情反馈给我们：\n\n" + detail;
+    }
+    return std::string("缺少 Microsoft Edge WebView2 运行时，程序无法启动。\n\n") +
+           "解决方法（任选其一）：\n" + "1. 访问 " + kWebView2Download + " 下载并安装\n" +
+           "2. 或重新运行安装包，让安装程序自动安装\n\n" + "安装完成后重新启动本程序。\n\n" +
+           "—— 技术详情 ——\n" + detail;
+}
+
+std::string log_entry(FailureKind kind, const std::string& detail) {
+    return std::string("\n===== ") + kFailureTitle + " =====\n[" + kind_label(kind) + "] " +
+           detail + "\n";
+}
+
+std::optional<std::filesystem::path> local_app_data(const EnvLookup& env) {
+    if (auto value = non_empty(env, "LOCALAPPDATA")) return std::filesystem::path(*value);
+#ifndef _WIN32
+    if (auto xdg = non_empty(env, "XDG_DATA_HOME"); xdg && xdg->front() == '/') {
+        return std::filesystem::path(*xdg);
+    }
+    if (auto home = non_empty(env, "HOME")) {
+        return std::filesystem::path(*home) / ".local" / "share";
+    }
+#endif
+    return std::nullopt;
+}
+
+std::vector<std::filesystem::path> crash_log_candidates(const EnvLookup& env,
+                                                        const std::filesystem::path& temp_dir) {
+    std::vector<std::filesystem::path> candidates;
+    if (auto base = local_app_data(env)) candidates.push_back(*base / "quillora" / "crash.log");
+    if (!temp_dir.empty()) candidates.push_back(temp_dir / "quillora-crash.log");
+    candidates.push_back("quillora-crash.log");
+    return candidates;
+}
+
+std::string write_crash_report(const std::optional<std::string>& detail_in,
+                               const std::vector<std::filesystem::path>& candidates,
+                               std::ostream& diagnostics) {
+    const std::string detail = detail_in.value_or(kMissingDetail);
+    const FailureKind kind = failure_kind(detail);
+    const std::string body = dialog_body(kind, detail);
+    const std::string entry = log_entry(kind, detail) + "\n";
+
+    for (const auto& path : candidates) {
+        if (path.has_parent_path()) {
+            std::error_code ignored;
+            std::filesystem::create_directories(path.parent_path(), ignored);
+        }
+        std::FILE* file = std::fopen(path.c_str(), "ab");
+        if (file == nullptr) {
+            diagnostics << "[quillora] 无法打开日志 " << path.string() << ": "
+                        << std::strerror(errno) << '\n';
+            continue;
+        }
+        const bool written = std::fwrite(entry.data(), 1, entry.size(), file) == entry.size();
+        const int write_errno = errno;
+        const bool closed = std::fclose(file) == 0;
+        if (!written || !closed) {
+            diagnostics << "[quillora] 写日志失败 " << path.string() << ": "
+                        << std::strerror(written ? errno : write_errno) << '\n';
+            continue;
+        }
+        return body + "\n\n（日志已写入：" + path.string() + "）";
+    }
+    diagnostics << "[quillora] 所有候选路径均不可写，日志仅输出到 stderr\n" << entry;
+    return body;
+}
+
+}  // namespace quillora

@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quillora {
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// How the service child is created: no arguments, the shell's working directory, the
+// shell's environment plus PORT, HOST and QUILLORA_WEB_ROOT, three pipes, no console.
+struct LaunchSettings {
+    std::filesystem::path program;
+    Environment environment;
+};
+
+// The shell's environment with the three service variables set (replacing inherited ones),
+// in the order PORT, HOST, QUILLORA_WEB_ROOT.
+LaunchSettings service_launch_settings(const std::filesystem::path& program, std::uint16_t port,
+                                       const std::string& web_root, Environment inherited);
+
+// The process environment as name/value pairs (platform code).
+Environment current_environment();
+
+}  // namespace quillora

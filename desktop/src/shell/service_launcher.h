@@ -1,0 +1,46 @@
+#pragma once
+// The launch sequence: free port, web root, service executable, child, drain, probe.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "shell/child_process.h"
+#include "shell/result.h"
+
+namespace quillora {
+
+// The launched service, held for the application's life so that the exit can kill it.
+class ServiceChild {
+public:
+    void hold(std::unique_ptr<ChildProcess> child);
+    // Takes the handle out and kills the process; nothing happens when there is none.
+    void stop();
+    bool holds() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::unique_ptr<ChildProcess> child_;
+};
+
+// The pieces of the sequence that come from the platform; tests replace them.
+struct LaunchSteps {
+    std::function<Result<std::uint16_t>()> pick_port;
+    std::function<Result<std::filesystem::path>()> program;
+    std::function<Result<int>(std::uint16_t)> wait;
+    std::string executable_suffix;
+};
+
+LaunchSteps default_launch_steps();
+
+struct LaunchedService {
+    std::uint16_t port = 0;
+    int probe_attempts = 0;
+};
+
+// Runs the sequence; the first failure stops it. A started child stays in `service` even
+// when the probe fails, so that the exit which follows kills it.
+Result<LaunchedService> launch_service(ServiceChild& service, const LaunchSteps& steps);
+
+}  // namespace quillora

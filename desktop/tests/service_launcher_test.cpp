@@ -1,0 +1,194 @@
+#include "shell/service_launcher.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "shell/install_layout.h"
+#include "shell/loopback_tcp.h"
+#include "shell/readiness_probe.h"
+
+namespace quillora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// True once the process is gone (or only a zombie waiting for a parent that is not us).
+bool process_gone(long pid, std::chrono::milliseconds within = 3000ms) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    do {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text;
+        if (!std::getline(stat, text)) return true;
+        const auto close = text.rfind(')');
+        if (close != std::string::npos && text.substr(close + 2, 1) == "Z") return true;
+        std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+// A folder laid out like the installed app: a program path, the fake service beside it.
+class LaunchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("quillora-launch-test-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "dist-h5");
+        std::ofstream(dir_ / "dist-h5" / "index.html") << "<!doctype html><title>t</title>";
+    }
+    void TearDown() override {
+        service_.stop();
+        ::unsetenv("FAKE_SERVICE_MODE");
+        ::unsetenv("FAKE_SERVICE_RECORD");
+        fs::remove_all(dir_);
+    }
+
+    void install_fake_service() {
+        fs::copy_file(FAKE_SERVICE_PATH, dir_ / "quillora-server");
+    }
+
+    LaunchSteps steps(int* probes = nullptr) {
+        LaunchSteps s = default_launch_steps();
+        s.program = [this] { return Result<fs::path>(dir_ / "quillora"); };
+        s.wait = [probes](std::uint16_t port) {
+            if (probes != nullptr) ++*probes;
+            return wait_for_service(port, ProbeOptions{50, 100ms, 500ms});
+        };
+        return s;
+    }
+
+    fs::path dir_;
+    ServiceChild service_;
+};
+
+TEST(LaunchSettings, ServiceVariablesAreAddedLastAndReplaceInheritedOnes) {
+    const auto settings = service_launch_settings(
+        "/app/quillora-server", 43117, "/app/dist-h5",
+        {{"PATH", "/bin"}, {"PORT", "1"}, {"LANG", "C"}, {"HOST", "0.0.0.0"}});
+    EXPECT_EQ(settings.program, "/app/quillora-server");
+    EXPECT_EQ(settings.environment,
+              (Environment{{"PATH", "/bin"}, {"LANG", "C"}, {"PORT", "43117"},
+                           {"HOST", "127.0.0.1"}, {"QUILLORA_WEB_ROOT", "/app/dist-h5"}}));
+}
+
+TEST(InstallLayout, WebRootAndServiceLieBesideTheProgram) {
+    const Result<fs::path> program = fs::path("/opt/q/quillora");
+    EXPECT_EQ(web_root_beside(program).value(), "/opt/q/dist-h5");
+    EXPECT_EQ(locate_service(program, "").value(), "/opt/q/quillora-server");
+    EXPECT_EQ(locate_service(program, ".exe").value(), "/opt/q/quillora-server.exe");
+    EXPECT_EQ(service_file_name(".exe"), "quillora-server.exe");
+
+    const Result<fs::path> unknown = Failure{"no such path"};
+    EXPECT_EQ(locate_service(unknown, "").error(),
+              "未找到内置服务组件 quillora-server：no such path\n请先执行 desktop/build-desktop 重新打包。");
+    EXPECT_FALSE(locate_service(Result<fs::path>(fs::path("quillora")), "").ok());
+    // The path lookup's own text is kept for the web root.
+    EXPECT_EQ(web_root_beside(unknown).error(), "no such path");
+    EXPECT_TRUE(web_root_beside(unknown).failure().from_toolkit);
+}
+
+TEST(InstallLayout, PathTextReplacesInvalidUtf8) {
+    EXPECT_EQ(path_text("/数据/a"), "/数据/a");
+    EXPECT_EQ(path_text(std::string("/a\xff" "b/\xe6\x95")), "/a\uFFFDb/\uFFFD\uFFFD");
+    EXPECT_EQ(path_text(std::string("/\xc0\xaf")), "/\uFFFD\uFFFD");  // overlong "/"
+}
+
+TEST_F(LaunchTest, MissingServiceFailsToStartAndIsNeverProbed) {
+    int probes = 0;
+    auto launched = launch_service(service_, steps(&probes));
+    ASSERT_FALSE(launched);
+    EXPECT_EQ(launched.error(), "启动内置服务组件失败：No such file or directory");
+    EXPECT_EQ(probes, 0);
+    EXPECT_FALSE(service_.holds());
+}
+
+TEST_F(LaunchTest, ServiceGetsItsEnvironmentAnswersAndIsKilledOnStop) {
+    install_fake_service();
+    ::setenv("FAKE_SERVICE_RECORD", (dir_ / "env.txt").c_str(), 1);
+    auto launched = launch_service(service_, steps());
+    ASSERT_TRUE(launched) << launched.error();
+    std::ifstream record(dir_ / "env.txt");
+    std::stringstream text;
+    text << record.rdbuf();
+    EXPECT_EQ(text.str(), "PORT=" + std::to_string(launched.value().port) +
+                              "\nHOST=127.0.0.1\nQUILLORA_WEB_ROOT=" + (dir_ / "dist-h5").string() +
+                              "\n");
+    ASSERT_TRUE(service_.holds());
+    EXPECT_TRUE(probe_once(launched.value().port, 500ms));
+
+    service_.stop();
+    EXPECT_FALSE(service_.holds());
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(probe_once(launched.value().port, 500ms));
+}
+
+TEST_F(LaunchTest, ChattyServiceDoesNotBlockOnFullPipes) {
+    install_fake_service();
+    ::setenv("FAKE_SERVICE_MODE", "chatty", 1);
+    auto launched = launch_service(service_, steps());
+    ASSERT_TRUE(launched) << launched.error();
+}
+
+TEST_F(LaunchTest, ServiceThatNeverListensEndsInTheTimeoutMessage) {
+    install_fake_service();
+    ::setenv("FAKE_SERVICE_MODE", "silent", 1);
+    auto s = steps();
+    s.wait = [](std::uint16_t port) { return wait_for_service(port, ProbeOptions{3, 10ms, 500ms}); };
+    auto launched = launch_service(service_, s);
+    ASSERT_FALSE(launched);
+    EXPECT_TRUE(launched.error().starts_with("内置服务组件未在 15 秒内就绪（端口 "));
+    // Still registered, so the exit that follows the report kills it.
+    EXPECT_TRUE(service_.holds());
+}
+
+TEST_F(LaunchTest, TerminationIsReportedWithTheExitCode) {
+    install_fake_service();
+    ::setenv("FAKE_SERVICE_MODE", "exit3", 1);
+    auto events = std::make_shared<ServiceEventChannel>();
+    auto child = start_child(
+        service_launch_settings(dir_ / "quillora-server", 1, "/x", current_environment()), events);
+    ASSERT_TRUE(child) << child.error();
+    std::ostringstream diagnostics;
+    drain_service_events(*events, diagnostics);  // returns once the channel closes
+    EXPECT_EQ(diagnostics.str(), "[sidecar] terminated: exit code 3, signal none\n");
+}
+
+TEST_F(LaunchTest, ServiceDiesWithAShellThatIsKilled) {
+    install_fake_service();
+    ::setenv("FAKE_SERVICE_MODE", "silent", 1);
+    int pid_pipe[2];
+    ASSERT_EQ(::pipe(pid_pipe), 0);
+    const pid_t shell = ::fork();
+    ASSERT_GE(shell, 0);
+    if (shell == 0) {
+        // Plays the shell: starts the service and waits to be killed.
+        auto events = std::make_shared<ServiceEventChannel>();
+        auto child = start_child(
+            service_launch_settings(dir_ / "quillora-server", 1, "/x", current_environment()),
+            events);
+        const long pid = child ? child.value()->id() : -1;
+        (void)!::write(pid_pipe[1], &pid, sizeof pid);
+        for (;;) ::pause();
+    }
+    long service_pid = -1;
+    ASSERT_EQ(::read(pid_pipe[0], &service_pid, sizeof service_pid), ssize_t(sizeof service_pid));
+    ASSERT_GT(service_pid, 0);
+    EXPECT_FALSE(process_gone(service_pid, 200ms));
+    ::kill(shell, SIGKILL);
+    ::waitpid(shell, nullptr, 0);
+    EXPECT_TRUE(process_gone(service_pid));
+    ::close(pid_pipe[0]);
+    ::close(pid_pipe[1]);
+}
+
+}  // namespace
+}  // namespace quillora
