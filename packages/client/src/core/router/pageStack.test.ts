@@ -1,0 +1,36 @@
+import { navigateTo, reLaunch, redirectTo, startRouter, usePageStackStore } from './pageStack';
+
+const paths = () => usePageStackStore.getState().stack.map((p) => p.url);
+const userMovesTo = (fragment: string) => {
+  window.history.replaceState(null, '', `#${fragment}`);
+  window.dispatchEvent(new HashChangeEvent('hashchange'));
+};
+
+describe('page stack', () => {
+  beforeAll(() => startRouter());
+
+  it('pushes, replaces and relaunches, keeping the fragment in step', async () => {
+    await reLaunch({ url: '/pages/index/index' });
+    await navigateTo({ url: '/pages/edit/index?docId=7' });
+    expect(paths()).toEqual(['/pages/index/index', '/pages/edit/index?docId=7']);
+    expect(window.location.hash).toBe('#/pages/edit/index?docId=7');
+
+    await redirectTo({ url: '/pages/settings/index' });
+    expect(paths()).toEqual(['/pages/index/index', '/pages/settings/index']);
+
+    await reLaunch({ url: '/pages/index/index' });
+    expect(paths()).toEqual(['/pages/index/index']);
+    expect(window.location.hash).toBe('#/pages/index/index');
+  });
+
+  it('moving back in the browser pops to the page below, which stays the same page', async () => {
+    await reLaunch({ url: '/pages/index/index' });
+    const home = usePageStackStore.getState().stack[0];
+    await navigateTo({ url: '/pages/settings/index' });
+    userMovesTo('/pages/index/index');
+    expect(usePageStackStore.getState().stack).toEqual([home]);
+
+    userMovesTo('/pages/custom/2');
+    expect(paths()).toEqual(['/pages/index/index', '/pages/custom/2']);
+  });
+});
