@@ -3,7 +3,9 @@
 //   chatty like serve, after writing a few MiB to stdout and stderr
 //   silent never listen, just stay alive
 //   exit3  exit with status 3 at once
-// FAKE_SERVICE_RECORD names a file that receives PORT, HOST and QUILLORA_WEB_ROOT.
+// FAKE_SERVICE_DELAY_MS delays listening; FAKE_SERVICE_LISTENING names a file created once
+// it listens. FAKE_SERVICE_RECORD names a file that receives PORT, HOST and
+// QUILLORA_WEB_ROOT.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -80,6 +82,9 @@ int main() {
         std::fflush(stdout);
     }
 
+    if (const int delay = std::atoi(env("FAKE_SERVICE_DELAY_MS").c_str()); delay > 0) {
+        ::usleep(static_cast<useconds_t>(delay) * 1000);
+    }
     const int server = ::socket(AF_INET, SOCK_STREAM, 0);
     const int yes = 1;
     ::setsockopt(server, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -92,6 +97,7 @@ int main() {
         std::perror("fake service: listen");
         return 2;
     }
+    if (!env("FAKE_SERVICE_LISTENING").empty()) std::ofstream(env("FAKE_SERVICE_LISTENING")) << "yes";
     for (;;) {
         const int client = ::accept(server, nullptr, nullptr);
         if (client < 0) continue;

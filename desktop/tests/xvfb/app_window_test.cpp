@@ -1,0 +1,131 @@
+// The real shell under a private Xvfb: window, menu shortcuts, bridge, failure report and
+// the service's lifetime.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "app_under_test.h"
+#include "x_session.h"
+
+namespace quillora::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kLoadedTitle =
+    "msg=refused:命令不被允许：dialog.message file=refused:不允许打开此地址：file:///etc/passwd "
+    "set=ok";
+
+class AppWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(x_.ok()) << x_.error(); }
+
+    // The one window of the shell, once it is mapped.
+    std::optional<Window> main_window(pid_t pid, std::chrono::milliseconds timeout = 20s) {
+        std::optional<Window> found;
+        wait_until(
+            [&] {
+                auto windows = x_.windows_of(pid);
+                if (windows.size() == 1) found = windows.front();
+                return found.has_value();
+            },
+            timeout);
+        return found;
+    }
+
+    bool title_becomes(Window window, const std::string& expected,
+                       std::chrono::milliseconds timeout = 15s) {
+        return wait_until([&] { return x_.title(window) == expected; }, timeout);
+    }
+
+    XSession x_;
+};
+
+TEST_F(AppWindowTest, WindowAppearsOnlyAfterTheServiceAnswers) {
+    AppUnderTest app(QUILLORA_SHELL_PATH, FAKE_SERVICE_PATH, BRIDGE_PAGE_PATH);
+    const fs::path listening = app.dir() / "listening";
+    const pid_t pid = app.start(x_.display_name(), {{"FAKE_SERVICE_DELAY_MS", "1500"},
+                                                    {"FAKE_SERVICE_LISTENING", listening.string()}});
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(1000ms);
+    EXPECT_TRUE(x_.windows_of(pid).empty()) << "a window before the service listens";
+    auto window = main_window(pid);
+    ASSERT_TRUE(window) << app.stderr_text();
+    EXPECT_TRUE(fs::exists(listening));
+    EXPECT_NE(app.stderr_text().find("[quillora] service ready after"), std::string::npos);
+}
+
+TEST_F(AppWindowTest, MenuShortcutsBridgeCallsAndCloseEndTheService) {
+    AppUnderTest app(QUILLORA_SHELL_PATH, SERVICE_PATH, BRIDGE_PAGE_PATH);
+    const pid_t pid = app.start(x_.display_name());
+    ASSERT_GT(pid, 0);
+    auto window = main_window(pid);
+    ASSERT_TRUE(window) << app.stderr_text();
+    EXPECT_EQ(app.service_processes().size(), 1u);
+
+    // The page reports through window.setTitle: a refused message dialog, a refused file:
+    // URL and the allowed title call itself.
+    ASSERT_TRUE(title_becomes(*window, "s=0 h=0 " + kLoadedTitle))
+        << x_.title(*window) << "\n" << app.stderr_text();
+
+    ASSERT_TRUE(x_.press(*window, "ctrl+comma"));
+    EXPECT_TRUE(title_becomes(*window, "s=1 h=0 " + kLoadedTitle, 5s)) << x_.title(*window);
+    ASSERT_TRUE(x_.press(*window, "ctrl+shift+h"));
+    EXPECT_TRUE(title_becomes(*window, "s=1 h=1 " + kLoadedTitle, 5s)) << x_.title(*window);
+    // Exactly one event each: nothing more arrives later.
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(x_.title(*window), "s=1 h=1 " + kLoadedTitle);
+
+    x_.close(*window);
+    EXPECT_EQ(app.wait_exit(10s), 0);
+    EXPECT_TRUE(wait_until([&] { return app.service_processes().empty(); }, 3s));
+}
+
+TEST_F(AppWindowTest, KilledShellLeavesNoService) {
+    AppUnderTest app(QUILLORA_SHELL_PATH, SERVICE_PATH, BRIDGE_PAGE_PATH);
+    const pid_t pid = app.start(x_.display_name());
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(main_window(pid)) << app.stderr_text();
+    ASSERT_EQ(app.service_processes().size(), 1u);
+    ::kill(pid, SIGKILL);
+    EXPECT_TRUE(app.wait_exit(5s));
+    EXPECT_TRUE(wait_until([&] { return app.service_processes().empty(); }, 3s));
+}
+
+TEST_F(AppWindowTest, ServiceThatNeverAnswersEndsInTheFailureReport) {
+    AppUnderTest app(QUILLORA_SHELL_PATH, FAKE_SERVICE_PATH, BRIDGE_PAGE_PATH);
+    const pid_t pid = app.start(x_.display_name(), {{"FAKE_SERVICE_MODE", "silent"}});
+    ASSERT_GT(pid, 0);
+
+    // 150 attempts 100 ms apart: the report comes after about 15 s, and it is the only
+    // window the shell ever shows.
+    std::optional<Window> dialog;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            auto windows = x_.windows_of(pid);
+            if (!windows.empty()) dialog = windows.front();
+            return dialog.has_value();
+        },
+        40s));
+    EXPECT_EQ(x_.title(*dialog), "澄墨轩 启动失败");
+    EXPECT_EQ(x_.windows_of(pid).size(), 1u);
+
+    std::ifstream log(app.dir() / "local" / "quillora" / "crash.log");
+    std::stringstream entry;
+    entry << log.rdbuf();
+    EXPECT_TRUE(entry.str().starts_with(
+        "\n===== 澄墨轩 启动失败 =====\n[启动失败] 程序启动失败，原因：error encountered during "
+        "setup hook: 内置服务组件未在 15 秒内就绪（端口 "))
+        << entry.str();
+
+    ASSERT_TRUE(x_.press(*dialog, "Return"));
+    EXPECT_EQ(app.wait_exit(10s), 1);
+    EXPECT_TRUE(wait_until([&] { return app.service_processes().empty(); }, 3s));
+}
+
+}  // namespace
+}  // namespace quillora::testing
