@@ -2,6 +2,12 @@ import { Suspense, useEffect, useMemo } from 'react';
 import { usePageStackStore, type PageEntry } from './pageStack';
 import { PageContext } from './PageContext';
 import { findRoute } from './routes';
+import { t } from '../i18n';
+
+// The home route's title is the brand name, which is shown in the current language.
+function routeTitle(title: string): string {
+  return title === '澄墨轩' ? t('brand.name') : title;
+}
 
 function PageView({ entry, active }: { entry: PageEntry; active: boolean }) {
   const route = findRoute(entry.path)!;
@@ -25,7 +31,7 @@ export function PageStack() {
 
   useEffect(() => {
     const title = top && findRoute(top.path)?.title;
-    if (title) document.title = title;
+    if (title) document.title = routeTitle(title);
   }, [top?.key]);
 
   return (
