@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { t } from '../../core/i18n';
 import { showErrorToast, showToast } from '../../core/ui/toast';
 import { getCurrentDraft } from '../../core/ui/utils';
@@ -240,7 +240,8 @@ export function useDraftManager(options: DraftManagerOptions) {
   const selectedDraftsHeld = selection ? selection.paragraphId in draftsByParagraph : true;
   const baseText = (attachmentType ? currentAttachmentDraft?.content : currentDraft?.content) ?? '';
   const baseVersion = attachmentType ? currentAttachmentDraft : currentDraft;
-  useEffect(() => {
+  // Before paint, so a newly opened target never shows the previous target's text.
+  useLayoutEffect(() => {
     const fullTarget = `${docId}\n${targetKey}`;
     const changed = fullTarget !== lastTarget.current;
     lastTarget.current = fullTarget;
