@@ -1,5 +1,6 @@
 #include "app/service_app.h"
 
+#include "actions/ai_chat.h"
 #include "actions/export_document.h"
 #include "platform/paths.h"
 #include "store/migrations.h"
@@ -22,12 +23,15 @@ ServiceApp::ServiceApp(AppOptions o) {
   registerAttachmentActions(actions_);
   registerTemplateActions(actions_);
   registerSettingsActions(actions_);
+  registerConversationActions(actions_);
+  registerTurnActions(actions_);
 
   ServiceConfig cfg;
   cfg.host = o.host;
   cfg.port = o.port;
   cfg.webRoot = o.webRoot;
   server_ = std::make_unique<ServiceServer>(cfg, *db_, *settings_, actions_);
+  registerAiActions(actions_, *server_);
 
   server_->addRawAction("documents.export", [](const httplib::Request&, httplib::Response& res, ActionContext& ctx, const json& body) {
     ExportedFile f = exportDocument(ctx.db, Params(body).id("docId"), ctx.lang);

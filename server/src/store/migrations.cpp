@@ -72,6 +72,48 @@ CREATE TABLE attachment_versions (
 );
 CREATE INDEX attachment_versions_by_attachment ON attachment_versions(attachment_id, time_created DESC);
 )SQL",
+      // 2: the review assistant. A conversation is filed under what it discusses; the nullable
+      // references let the workspace's own deletes take it (and its turns and answers) along.
+      R"SQL(
+CREATE TABLE conversations (
+  id TEXT PRIMARY KEY,
+  doc_id TEXT NOT NULL REFERENCES documents(id) ON DELETE CASCADE,
+  type TEXT NOT NULL,
+  parent_id TEXT NOT NULL,
+  draft_id TEXT NOT NULL DEFAULT '',
+  chapter_id TEXT REFERENCES chapters(id) ON DELETE CASCADE,
+  paragraph_id TEXT REFERENCES paragraphs(id) ON DELETE CASCADE,
+  attachment_id TEXT REFERENCES attachments(id) ON DELETE CASCADE,
+  paragraph_version_id TEXT REFERENCES paragraph_versions(id) ON DELETE CASCADE,
+  attachment_version_id TEXT REFERENCES attachment_versions(id) ON DELETE CASCADE,
+  time_created TEXT NOT NULL
+);
+CREATE INDEX conversations_by_parent ON conversations(doc_id, parent_id, draft_id, type, time_created);
+CREATE INDEX conversations_by_chapter ON conversations(chapter_id);
+CREATE INDEX conversations_by_paragraph ON conversations(paragraph_id);
+CREATE INDEX conversations_by_attachment ON conversations(attachment_id);
+CREATE INDEX conversations_by_paragraph_version ON conversations(paragraph_version_id);
+CREATE INDEX conversations_by_attachment_version ON conversations(attachment_version_id);
+
+CREATE TABLE turns (
+  id TEXT PRIMARY KEY,
+  conversation_id TEXT NOT NULL REFERENCES conversations(id) ON DELETE CASCADE,
+  question TEXT NOT NULL,
+  question_visible INTEGER NOT NULL DEFAULT 1,
+  current_answer_index INTEGER NOT NULL DEFAULT 0,
+  time_created TEXT NOT NULL
+);
+CREATE INDEX turns_by_conversation ON turns(conversation_id, time_created);
+
+CREATE TABLE answers (
+  id TEXT PRIMARY KEY,
+  turn_id TEXT NOT NULL REFERENCES turns(id) ON DELETE CASCADE,
+  content TEXT NOT NULL DEFAULT '',
+  thinking TEXT NOT NULL DEFAULT '',
+  time_created TEXT NOT NULL
+);
+CREATE INDEX answers_by_turn ON answers(turn_id, time_created);
+)SQL",
   };
   return list;
 }

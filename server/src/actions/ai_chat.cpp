@@ -1,0 +1,151 @@
+#include "actions/ai_chat.h"
+
+#include "actions/action_error.h"
+#include "actions/registry.h"
+#include "ai/chat_limits.h"
+#include "ai/chat_prompt.h"
+#include "ai/chat_stream.h"
+#include "ai/conversation_store.h"
+#include "ai/provider_address.h"
+#include "ai/review_context.h"
+#include "ai/running_chats.h"
+#include "http/service_server.h"
+#include "platform/settings_store.h"
+#include "store/db.h"
+
+namespace quillora {
+
+namespace {
+
+constexpr std::chrono::milliseconds kCancelWait{2000};
+
+ActionError notConfigured(Text why) { return ActionError("AI_NOT_CONFIGURED", std::move(why)); }
+
+std::string reviewTypeParam(const Params& p) {
+  std::string t = p.optStr("reviewType").value_or("casual");
+  if (t != "fulltext" && t != "attachment" && t != "chapter" && t != "paragraph" && t != "casual")
+    throw errors::invalidParam("reviewType", {"应为 fulltext、attachment、chapter、paragraph 或 casual",
+                                              "must be fulltext, attachment, chapter, paragraph or casual"});
+  return t;
+}
+
+json messagesParam(const Params& p) {
+  if (!p.has("messages")) throw errors::missingParam("messages");
+  const json& list = p.raw().at("messages");
+  if (!list.is_array()) throw errors::wrongType("messages", "消息数组", "a list of messages");
+  for (const auto& m : list) {
+    bool ok = m.is_object() && m.contains("role") && m.contains("content") && m["content"].is_string() &&
+              (m["role"] == "user" || m["role"] == "assistant");
+    if (!ok)
+      throw errors::invalidParam("messages", {"每条消息须有 role（user 或 assistant）和文本 content",
+                                              "each message needs a role (user or assistant) and a text content"});
+  }
+  return list;
+}
+
+// The provider settings, checked before anything is streamed so the writer learns what to set.
+struct ProviderSettings {
+  AppSettings settings;
+  ProviderAddress address;
+};
+
+ProviderSettings providerSettings(const SettingsStore& store) {
+  ProviderSettings p{store.get(), {}};
+  if (p.settings.model.empty())
+    throw notConfigured({"还没有设置 AI 模型，请在设置的 AI 接口中选择或填写模型",
+                         "No AI model is set; choose or type one under the AI interface in the settings"});
+  auto address = parseProviderAddress(p.settings.apiBaseUrl);
+  if (!address)
+    throw notConfigured({"还没有设置有效的 API 地址，请在设置的 AI 接口中填写以 http:// 或 https:// 开头的地址",
+                         "No valid API address is set; enter one starting with http:// or https:// under the AI interface in the settings"});
+  if (p.settings.apiKey.empty() && !address->local)
+    throw notConfigured({"还没有填写 API Key，请在设置的 AI 接口中填写服务商提供的 API Key",
+                         "No API key is set; enter the key from your AI provider under the AI interface in the settings"});
+  p.address = *address;
+  return p;
+}
+
+// Holds a chat's place in the table for as long as its reply exists, whether or not the
+// stream ever ran (the client may be gone before the headers are written).
+struct ChatLease {
+  std::shared_ptr<RunningChats> chats;
+  std::shared_ptr<RunningChat> chat;
+  ChatJob job;
+  void release() {
+    if (!chat) return;
+    chats->remove(chat);
+    chat->markFinished();
+  }
+  ~ChatLease() { release(); }
+};
+
+}  // namespace
+
+void registerAiActions(ActionRegistry& actions, ServiceServer& server) {
+  auto chats = std::make_shared<RunningChats>();
+  std::shared_ptr<ProviderClient> client = makeProviderClient();
+  const ProviderLimits limits = providerLimitsFromEnv();
+
+  // Stops the chat and waits (briefly) until what it received is stored, so a turn list asked
+  // for right after the cancel already holds the partial answer.
+  actions.add("ai.cancel", [chats](ActionContext&, const Params& p) {
+    std::string docId = p.id("docId");
+    std::string convId = p.id("convId");
+    std::string turnId = p.optStr("turnId").value_or("");
+    auto stopped = chats->cancel(docId, convId, turnId);
+    for (const auto& chat : stopped) chat->waitFinished(kCancelWait);
+    return json{{"cancelled", !stopped.empty()}};
+  });
+
+  server.addRawAction("ai.chat", [chats, client, limits](const httplib::Request&, httplib::Response& res, ActionContext& ctx,
+                                                         const json& body) {
+    Params p(body);
+    std::string docId = p.id("docId"), convId = p.id("convId"), turnId = p.id("turnId");
+    std::optional<std::string> answerId = p.optStr("answerId");
+    json messages = messagesParam(p);
+    std::string reviewType = reviewTypeParam(p);
+    json focus = body.contains("reviewFocus") ? body["reviewFocus"] : json();
+
+    ProviderSettings provider;
+    std::string context = ctx.db.read([&](Connection& c) {
+      ConversationRow conv = requireConversation(c, docId, convId);
+      requireTurn(c, docId, turnId, convId);
+      if (answerId && !answerId->empty() && !answerBelongs(c, turnId, *answerId)) throw errors::notFound(errors::kAnswer);
+      provider = providerSettings(ctx.settings);
+      ReviewMaterial material = loadReviewMaterial(c, conv, reviewType, ctx.lang);
+      return composeReviewContext(material, static_cast<std::size_t>(std::max<long long>(provider.settings.contextBudget, 0)));
+    });
+
+    auto lease = std::make_shared<ChatLease>();
+    lease->chats = chats;
+    ChatJob& job = lease->job;
+    job.db = &ctx.db;
+    job.client = client.get();
+    job.request.url = chatCompletionsUrl(provider.settings.apiBaseUrl);
+    job.request.apiKey = provider.settings.apiKey;
+    job.request.body = json{{"model", provider.settings.model},
+                            {"messages", chatMessages(systemPrompt(provider.settings.style, context, focus), messages)},
+                            {"stream", true}}
+                           .dump();
+    job.limits = limits;
+    job.providerAddress = provider.address.label();
+    job.turnId = turnId;
+    job.showThinking = provider.settings.showThinking;
+    job.lang = ctx.lang;
+    lease->chat = chats->start(docId, convId, turnId);
+
+    res.set_header("Cache-Control", "no-cache");
+    res.set_header("X-Accel-Buffering", "no");
+    res.set_chunked_content_provider(
+        "text/event-stream; charset=utf-8",
+        [lease, client](std::size_t, httplib::DataSink& sink) {
+          EventSink events{[&sink](std::string_view s) { return sink.write(s.data(), s.size()); }};
+          runChat(lease->job, lease->chat->cancel, events);
+          lease->release();
+          sink.done();
+          return true;
+        });
+  });
+}
+
+}  // namespace quillora

@@ -1,0 +1,10 @@
+#pragma once
+#include "ai/provider_client.h"
+
+namespace quillora {
+
+// Time limits for provider calls: the defaults, or QUILLORA_AI_CONNECT_TIMEOUT_MS,
+// QUILLORA_AI_FIRST_BYTE_TIMEOUT_MS and QUILLORA_AI_STALL_TIMEOUT_MS when set (tests shorten them).
+ProviderLimits providerLimitsFromEnv();
+
+}  // namespace quillora

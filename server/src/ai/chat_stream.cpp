@@ -1,0 +1,94 @@
+#include "ai/chat_stream.h"
+
+#include <nlohmann/json.hpp>
+
+#include <iostream>
+
+#include "ai/answer_recorder.h"
+#include "ai/chat_errors.h"
+#include "ai/completion_stream.h"
+
+namespace quillora {
+
+namespace {
+
+using json = nlohmann::json;
+constexpr std::chrono::milliseconds kStoreInterval{200};
+
+std::string event(const char* key, const std::string& value) {
+  return "data: " + json{{key, value}}.dump(-1, ' ', false, json::error_handler_t::replace) + "\n\n";
+}
+
+const char* failureName(ProviderFailure f) {
+  switch (f) {
+    case ProviderFailure::HttpStatus: return "http status";
+    case ProviderFailure::ConnectRefused: return "connection refused";
+    case ProviderFailure::ResolveFailed: return "name not resolved";
+    case ProviderFailure::ConnectTimeout: return "connect timeout";
+    case ProviderFailure::Tls: return "tls";
+    case ProviderFailure::FirstByteTimeout: return "no first byte";
+    case ProviderFailure::Stalled: return "stalled";
+    case ProviderFailure::Dropped: return "dropped";
+    default: return "failed";
+  }
+}
+
+}  // namespace
+
+void runChat(const ChatJob& job, Cancellation& cancel, const EventSink& sink) {
+  AnswerRecorder recorder(*job.db, job.turnId, kStoreInterval);
+  bool clientGone = false;
+  auto send = [&](const std::string& text) {
+    if (!clientGone && !sink.write(text)) clientGone = true;
+  };
+
+  CompletionStream stream([&](const CompletionStream::Delta& d) {
+    const std::string thinking = job.showThinking ? d.thinking : std::string();
+    if (thinking.empty() && d.content.empty()) return;
+    // The client first: storing happens on the recorder's thread.
+    if (!thinking.empty()) send(event("thinking", thinking));
+    if (!d.content.empty()) send(event("content", d.content));
+    recorder.append(thinking, d.content);
+  });
+
+  ProviderHandlers handlers;
+  handlers.onData = [&](std::string_view bytes) {
+    stream.feed(bytes);
+    return !clientGone && !stream.done() && !stream.error();
+  };
+  handlers.stillWanted = [&] { return !clientGone; };
+
+  ProviderOutcome outcome = job.client->post(job.request, job.limits, handlers, cancel);
+  const bool readWhole = outcome.failure == ProviderFailure::None ||
+                         (outcome.failure == ProviderFailure::Stopped && (stream.done() || stream.error()));
+  if (readWhole) stream.finish(outcome.contentType);
+
+  std::string errorText;
+  auto text = [&](const Text& t) { return t.in(job.lang); };
+  const std::string& key = job.request.apiKey;
+  if (outcome.failure == ProviderFailure::Cancelled || (outcome.failure == ProviderFailure::Stopped && clientGone)) {
+    // Stopped by the writer: what arrived is kept and the stream just ends.
+  } else if (stream.error()) {
+    errorText = text(streamErrorText(scrubProviderText(*stream.error(), key)));
+  } else if (readWhole) {
+    if (!stream.recognised()) errorText = text(notAnEventStreamText(job.providerAddress));
+  } else {
+    std::string providerMessage =
+        outcome.failure == ProviderFailure::HttpStatus ? scrubProviderText(providerErrorMessage(outcome.errorBody), key) : "";
+    errorText = text(describeProviderFailure(outcome, providerMessage, job.providerAddress, job.limits));
+  }
+  if (!errorText.empty()) {
+    std::cerr << "[quillora-server] ai.chat turn " << job.turnId << " via " << job.providerAddress << ": "
+              << (stream.error() ? "error event" : readWhole ? "not an event stream" : failureName(outcome.failure));
+    if (outcome.httpStatus) std::cerr << " (HTTP " << outcome.httpStatus << ")";
+    if (!outcome.detail.empty()) std::cerr << ": " << outcome.detail;
+    std::cerr << "\n";
+  }
+
+  // Stored before the client hears the end, since it reloads the turn right then.
+  recorder.finish();
+  if (!errorText.empty()) send(event("error", errorText));
+  else send("data: [DONE]\n\n");
+}
+
+}  // namespace quillora

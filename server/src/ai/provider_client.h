@@ -1,0 +1,65 @@
+#pragma once
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "ai/cancellation.h"
+
+namespace quillora {
+
+// One streamed POST to an AI provider. The body is handed over as it arrives; the transport
+// (libcurl here, WinHTTP on Windows) is hidden behind ProviderClient.
+struct ProviderRequest {
+  std::string url;
+  std::string apiKey;  // empty: no Authorization header
+  std::string body;    // JSON
+};
+
+struct ProviderLimits {
+  std::chrono::milliseconds connect{15000};
+  std::chrono::milliseconds firstByte{90000};  // from the start until the first byte of the reply
+  std::chrono::milliseconds stall{90000};      // longest silence once the reply has begun
+};
+
+struct ProviderHandlers {
+  // A piece of a successful (2xx) reply body; return false to stop the transfer.
+  std::function<bool(std::string_view)> onData;
+  // Asked a few times a second while waiting; return false to stop (the client went away).
+  std::function<bool()> stillWanted;
+};
+
+enum class ProviderFailure {
+  None,
+  Cancelled,         // Cancellation::cancel()
+  Stopped,           // a handler said stop
+  HttpStatus,        // a non-2xx reply; see httpStatus and errorBody
+  ConnectRefused,
+  ResolveFailed,
+  ConnectTimeout,
+  Tls,
+  FirstByteTimeout,
+  Stalled,
+  Dropped,           // the connection ended in the middle of the reply
+  Other,
+};
+
+struct ProviderOutcome {
+  ProviderFailure failure = ProviderFailure::None;
+  int httpStatus = 0;
+  std::string contentType;
+  std::string errorBody;  // the start of a non-2xx reply's body
+  std::string detail;     // the transport's own words, for the log (never holds the key)
+};
+
+class ProviderClient {
+ public:
+  virtual ~ProviderClient() = default;
+  virtual ProviderOutcome post(const ProviderRequest& req, const ProviderLimits& limits,
+                               const ProviderHandlers& handlers, Cancellation& cancel) = 0;
+};
+
+std::unique_ptr<ProviderClient> makeProviderClient();
+
+}  // namespace quillora
