@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { client } from '../rpc';
 import { useT } from '../i18n';
 import { Button } from '../ui/Button';
@@ -15,6 +15,7 @@ import {
   providerForModel,
 } from './providers';
 import type { AppSettings } from './types';
+import { useTimedFlag } from './useTimedFlag';
 
 const SAVED_MS = 2000;
 
@@ -37,8 +38,7 @@ export function ApiConfigSection() {
   const [pickedProvider, setPickedProvider] = useState<string | null>(null);
   const [manual, setManual] = useState(false);
   const [loadFailed, setLoadFailed] = useState(false);
-  const [saved, setSaved] = useState(false);
-  const savedTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
+  const [saved, showSaved] = useTimedFlag(SAVED_MS);
 
   useEffect(() => {
     let alive = true;
@@ -56,7 +56,6 @@ export function ApiConfigSection() {
       });
     return () => {
       alive = false;
-      clearTimeout(savedTimer.current);
     };
   }, []);
 
@@ -81,9 +80,7 @@ export function ApiConfigSection() {
       const s = await client.rpc<AppSettings>('settings.update', params);
       setForm(formFrom(s));
       setKeyTyped(false);
-      setSaved(true);
-      clearTimeout(savedTimer.current);
-      savedTimer.current = setTimeout(() => setSaved(false), SAVED_MS);
+      showSaved();
     } catch (err) {
       console.error('[saveSettings]', err);
       showErrorToast(t('error.saveFailed'));

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { client } from '../rpc';
 import { useT } from '../i18n';
 import { hasBridge } from '../desktop/bridge';
@@ -6,6 +6,7 @@ import { Button } from '../ui/Button';
 import { Input } from '../ui/Input';
 import { pickDataDirectory } from './directoryPicker';
 import type { AppSettings } from './types';
+import { useTimedFlag } from './useTimedFlag';
 
 const SAVED_MS = 3000;
 
@@ -14,10 +15,9 @@ export function DataDirSection() {
   const [current, setCurrent] = useState('');
   const [next, setNext] = useState('');
   const [error, setError] = useState('');
-  const [saved, setSaved] = useState(false);
   const [saving, setSaving] = useState(false);
   const [bridge] = useState(hasBridge);
-  const savedTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
+  const [saved, showSaved] = useTimedFlag(SAVED_MS);
 
   useEffect(() => {
     let alive = true;
@@ -33,7 +33,6 @@ export function DataDirSection() {
       });
     return () => {
       alive = false;
-      clearTimeout(savedTimer.current);
     };
   }, []);
 
@@ -57,9 +56,7 @@ export function DataDirSection() {
       const s = await client.rpc<AppSettings>('settings.update', { dataDir });
       setCurrent(s.dataDir ?? '');
       setNext('');
-      setSaved(true);
-      clearTimeout(savedTimer.current);
-      savedTimer.current = setTimeout(() => setSaved(false), SAVED_MS);
+      showSaved();
     } catch (err) {
       setError((err instanceof Error && err.message) || t('error.saveFailed'));
     } finally {

@@ -1,20 +1,23 @@
 import { useEffect } from 'react';
-import { t, useLanguageStore, useT } from '../../core/i18n';
+import { t, useT } from '../../core/i18n';
 import { LayoutShell } from '../../core/layout/LayoutShell';
 import { useUiStore } from '../../core/layout/uiStore';
 import { getSettingsPageLabel } from '../../core/plugins/init';
 import { SlotHost } from '../../core/plugins/SlotHost';
+import { usePageShow } from '../../core/router';
 
 export function SettingsPage() {
   const tr = useT();
-  const language = useLanguageStore((s) => s.language);
   const label = getSettingsPageLabel();
   const brand = tr('brand.name');
 
-  useEffect(() => {
+  const enter = () => {
     useUiStore.getState().setBreadcrumb(label);
     document.title = label;
-  }, [label, brand]);
+  };
+  useEffect(enter, [label, brand]);
+  // Back on top after a page that covered it: that page emptied the breadcrumb when it left.
+  usePageShow(enter);
 
   useEffect(
     () => () => {
@@ -28,7 +31,7 @@ export function SettingsPage() {
     <LayoutShell
       variant="settings"
       content={<SlotHost slot="settings.body" />}
-      footer={<span className="shell-footer-text" data-lang={language}>{tr('footer.copyright')}</span>}
+      footer={<span className="shell-footer-text">{tr('footer.copyright')}</span>}
     />
   );
 }
