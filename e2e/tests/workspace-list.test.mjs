@@ -1,0 +1,153 @@
+// The article list as a writer uses it, against the real service.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { startWorkspace, toast } from './workspace-helpers.mjs';
+
+let ws;
+let files;
+before(async () => {
+  ws = await startWorkspace();
+  files = mkdtempSync(join(tmpdir(), 'quillora-import-'));
+});
+after(async () => {
+  await ws?.close();
+  if (files) rmSync(files, { recursive: true, force: true });
+});
+
+async function openList() {
+  const page = await ws.newPage();
+  await page.goto(ws.svc.url);
+  await page.locator('.home-card').first().waitFor();
+  return page;
+}
+
+async function chooseNovelAndTitle(page, title) {
+  await page.getByTestId('template-picker').click();
+  await page.locator('[data-template-id=novel]').click();
+  await page.locator('input[name=title]').fill(title);
+}
+
+const button = (page, name) => page.getByRole('button', { name, exact: true });
+
+describe('article list', () => {
+  test('without a template and title the actions stay disabled', async () => {
+    const page = await openList();
+    assert.equal(await page.locator('.home-hint').innerText(), '请先选择模板并填写标题，再导入');
+    await page.locator('input[name=title]').fill('   ');
+    await page.getByTestId('template-picker').click();
+    await page.locator('[data-template-id=novel]').click();
+    for (const name of ['创建', '粘贴导入', '导入文件']) {
+      assert.equal(await button(page, name).getAttribute('aria-disabled'), 'true', name);
+    }
+    // The chosen template's summary is shown as Markdown.
+    assert.ok(await page.locator('.tpl-summary .md-content li').count() > 0);
+    await page.close();
+  });
+
+  test('creates an article from the novel template and opens it', async () => {
+    const page = await openList();
+    await chooseNovelAndTitle(page, '  新书  ');
+    await button(page, '创建').click();
+    await page.waitForSelector('.sidebar');
+    assert.match(page.url(), /#\/pages\/edit\/index\?docId=/);
+    assert.deepEqual(
+      await page.locator('[data-attachment] .sidebar-row-label').allInnerTexts(),
+      ['大纲', '人物设定', '世界观设定'],
+    );
+    assert.equal(await page.title(), '新书 - 全文');
+    const docs = await ws.rpc('documents.list');
+    assert.ok(docs.some((d) => d.title === '新书' && d.templateId === 'novel'));
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('imports a pasted text split at its chapter headings', async () => {
+    const page = await openList();
+    await chooseNovelAndTitle(page, '粘贴的书');
+    await button(page, '粘贴导入').click();
+    const text = '第一章 出发\n\n清晨，他收拾行囊。\n\n第二章 路上\n\n雨下了一整天。\n\n第三章 到达\n\n城门在望。';
+    await page.locator('.import-textarea').fill(`\n${text}\n`);
+    await button(page, '确认').click();
+    await page.waitForSelector('.sidebar');
+    assert.deepEqual(
+      await page.locator('.sidebar-chapter > .sidebar-row .sidebar-row-label').allInnerTexts(),
+      ['第一章 出发', '第二章 路上', '第三章 到达'],
+    );
+    assert.match(await page.locator('.editor-readonly').innerText(), /雨下了一整天。/);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('refuses a pasted text over 100000 characters and keeps it in the dialog', async () => {
+    const page = await openList();
+    await chooseNovelAndTitle(page, '太长');
+    await button(page, '粘贴导入').click();
+    await page.locator('.import-textarea').evaluate((el, n) => {
+      const setter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set;
+      setter.call(el, '字'.repeat(n));
+      el.dispatchEvent(new Event('input', { bubbles: true }));
+    }, 100001);
+    await button(page, '确认').click();
+    assert.equal(await toast(page).innerText(), '内容过长（上限 10 万字），请拆分后重试');
+    assert.equal((await page.locator('.import-textarea').inputValue()).length, 100001);
+    await page.close();
+  });
+
+  test('imports a .txt file', async () => {
+    const path = join(files, 'story.txt');
+    writeFileSync(path, 'Chapter 1 Home\n\nThe kettle sang.\n\nChapter 2 Away\n\nThe train left.\n');
+    const page = await openList();
+    await chooseNovelAndTitle(page, 'From a file');
+    const chooser = page.waitForEvent('filechooser');
+    await button(page, '导入文件').click();
+    await (await chooser).setFiles(path);
+    await page.waitForSelector('.sidebar');
+    assert.deepEqual(
+      await page.locator('.sidebar-chapter > .sidebar-row .sidebar-row-label').allInnerTexts(),
+      ['Chapter 1 Home', 'Chapter 2 Away'],
+    );
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('renames, exports and deletes an article from its row menu', async () => {
+    const doc = await ws.rpc('documents.importText', {
+      title: '旧名',
+      templateId: 'novel',
+      content: '第一章 开始\n\n第一句话。',
+    });
+    const page = await openList();
+    const row = page.locator(`[data-doc-id="${doc.id}"]`);
+    const menu = async (entry) => {
+      await row.getByRole('button', { name: 'more' }).click();
+      await row.getByRole('menuitem', { name: entry }).click();
+    };
+
+    await menu('重命名');
+    const dialog = page.locator('.dialog-panel');
+    await dialog.locator('input').fill('第二部');
+    await dialog.getByRole('button', { name: '保存' }).click();
+    await row.locator('.work-title').getByText('第二部').waitFor();
+    assert.match(await row.locator('.work-meta').innerText(), /^长篇小说 · 更新于 /);
+
+    const download = page.waitForEvent('download');
+    await menu('导出');
+    const file = await download;
+    assert.equal(file.suggestedFilename(), '第二部.md');
+    const saved = join(files, 'export.md');
+    await file.saveAs(saved);
+    assert.match(readFileSync(saved, 'utf8'), /第一章 开始[\s\S]*第一句话。/);
+
+    await menu('删除');
+    assert.match(await dialog.innerText(), /确定要删除「第二部」吗？/);
+    await dialog.getByRole('button', { name: '确认删除' }).click();
+    await row.waitFor({ state: 'detached' });
+    const docs = await ws.rpc('documents.list');
+    assert.ok(!docs.some((d) => d.id === doc.id));
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+});
