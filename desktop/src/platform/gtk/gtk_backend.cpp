@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "platform/gtk/gtk_menu.h"
+#include "shell/install_layout.h"
 #include "shell/product.h"
 #include "shell/startup_messages.h"
 
@@ -122,6 +123,11 @@ Status GtkBackend::open_main_window(const std::string& url) {
     minimum.min_height = product::kWindowMinHeight;
     gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &minimum, GDK_HINT_MIN_SIZE);
     g_signal_connect(window_, "destroy", G_CALLBACK(on_window_destroy), this);
+    if (auto program = program_path()) {
+        // The icon ships in icons/ beside the program; without it the window is still fine.
+        const auto icon = program.value().parent_path() / "icons" / "128x128@2x.png";
+        gtk_window_set_icon_from_file(GTK_WINDOW(window_), icon.c_str(), nullptr);
+    }
 
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     if (menu_bar_ != nullptr) {
