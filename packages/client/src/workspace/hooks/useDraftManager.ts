@@ -20,6 +20,12 @@ import type { Template, Version } from '../types';
 import type { ParagraphSelection } from './useViewMode';
 
 const SNAPSHOT_DELAY_MS = 500;
+const BOOTING = Symbol('booting');
+const EMPTY_LIST: never[] = [];
+const EMPTY_MAP: Record<string, never> = {};
+function orEmpty<T, E>(value: T | typeof BOOTING, empty: E): T | E {
+  return value === BOOTING ? empty : value;
+}
 const POOL_SIZE = 5;
 
 export interface DraftManagerOptions {
@@ -65,18 +71,21 @@ async function loadSlots(docId: string, slotTypes: string[], stillCurrent: () =>
 export function useDraftManager(options: DraftManagerOptions) {
   const { docId, template, selection, editingAttachmentId, viewingChapterId, viewingFullText } = options;
 
-  const chapters = useChapterStore((s) => s.chapters);
-  const paragraphsByChapter = useParagraphStore((s) => s.paragraphsByChapter);
-  const draftsByParagraph = useParagraphDraftStore((s) => s.draftsByParagraph);
-  const hasMoreByParagraph = useParagraphDraftStore((s) => s.hasMoreByParagraph);
-  const attachments = useAttachmentStore((s) => s.attachments);
-  const draftsByAttachment = useAttachmentStore((s) => s.draftsByAttachment);
-  const hasMoreByAttachment = useAttachmentStore((s) => s.hasMoreByAttachment);
+  const [booting, setBooting] = useState(true);
+  // While the article loads, every reply changes a store; nothing is shown from them until the
+  // load is over, so the session ignores them and reads the stores once when booting ends.
+  const whenBooted = <T,>(value: T): T | typeof BOOTING => (booting ? BOOTING : value);
+  const chapters = orEmpty(useChapterStore((s) => whenBooted(s.chapters)), EMPTY_LIST);
+  const paragraphsByChapter = orEmpty(useParagraphStore((s) => whenBooted(s.paragraphsByChapter)), EMPTY_MAP);
+  const draftsByParagraph = orEmpty(useParagraphDraftStore((s) => whenBooted(s.draftsByParagraph)), EMPTY_MAP);
+  const hasMoreByParagraph = orEmpty(useParagraphDraftStore((s) => whenBooted(s.hasMoreByParagraph)), EMPTY_MAP);
+  const attachments = orEmpty(useAttachmentStore((s) => whenBooted(s.attachments)), EMPTY_MAP);
+  const draftsByAttachment = orEmpty(useAttachmentStore((s) => whenBooted(s.draftsByAttachment)), EMPTY_MAP);
+  const hasMoreByAttachment = orEmpty(useAttachmentStore((s) => whenBooted(s.hasMoreByAttachment)), EMPTY_MAP);
 
   const [content, setContent] = useState('');
   const [dirty, setDirtyState] = useState(false);
   const [saving, setSaving] = useState(false);
-  const [booting, setBooting] = useState(true);
   const [contentLoading, setContentLoading] = useState(false);
 
   // Set while the editor holds text the user typed or a restored snapshot: store changes must

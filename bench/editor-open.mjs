@@ -1,0 +1,140 @@
+// Editor benchmark: time from opening the editor route until the article is loaded and its
+// full text is shown, for a 100000-character and a 1,000,000-character article, and the time
+// from a keystroke until the text box shows it in a paragraph of about 100000 characters.
+//
+//   npm run build -w @quillora/client && cmake --build build -j2 --target quillora-server
+//   node bench/editor-open.mjs [runs]
+//
+// Uses the real service (fresh temp dirs) and Debian's Chromium; prints medians.
+import { startService } from '../e2e/lib/service.mjs';
+import { launchBrowser } from '../e2e/lib/browser.mjs';
+
+const RUNS = Number(process.argv[2] ?? 5);
+const KEYSTROKES = 30;
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+const percentile = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * p))];
+
+/** Runs `fn` over `items`, `limit` at a time. */
+async function pool(items, fn, limit = 8) {
+  const queue = [...items];
+  await Promise.all(Array.from({ length: limit }, async () => {
+    while (queue.length) await fn(queue.shift());
+  }));
+}
+
+function paragraphText(i, length) {
+  const sentence = `第${i}段，夜色如墨，远处的灯火一盏盏熄灭。`;
+  return sentence.repeat(Math.ceil(length / sentence.length)).slice(0, length);
+}
+
+async function seed(rpc, { title, chapters, perChapter, length, versions }) {
+  const doc = await rpc('documents.create', { title, description: '', templateId: 'novel' });
+  const work = [];
+  for (let c = 0; c < chapters; c++) {
+    const chapter = await rpc('chapters.create', { docId: doc.id, title: `第${c + 1}章` });
+    for (let p = 0; p < perChapter; p++) work.push({ chapterId: chapter.id, index: c * perChapter + p });
+  }
+  let first;
+  await pool(work, async ({ chapterId, index }) => {
+    const paragraph = await rpc('paragraphs.create', { docId: doc.id, chapterId, name: '' });
+    for (let v = 0; v < versions; v++) {
+      await rpc('paragraphDrafts.create', {
+        docId: doc.id,
+        chapterId,
+        paragraphId: paragraph.id,
+        content: paragraphText(index + v, length),
+      });
+    }
+    if (index === 0) first = { chapterId, paragraphId: paragraph.id };
+  });
+  return { docId: doc.id, first };
+}
+
+async function timeOpen(browser, url, docId) {
+  const times = [];
+  for (let i = 0; i < RUNS; i++) {
+    const page = await browser.newPage();
+    // Warm the app's own files, so the figure is the editor's work and not the first download.
+    await page.goto(url);
+    await page.locator('.home-card').first().waitFor();
+    const start = Date.now();
+    await page.goto(`${url}#/pages/edit/index?docId=${docId}`);
+    await page.locator('.editor-readonly').waitFor();
+    await page.waitForFunction(() => (document.querySelector('.editor-readonly')?.textContent ?? '').length > 100);
+    times.push(Date.now() - start);
+    await page.close();
+  }
+  return times;
+}
+
+async function keystrokeLatency(browser, url, docId, target) {
+  const page = await browser.newPage();
+  await page.goto(`${url}#/pages/edit/index?docId=${docId}`);
+  await page.locator('.sidebar').waitFor();
+  await page.locator(`[data-chapter-id="${target.chapterId}"] .sidebar-arrow`).click();
+  await page.locator(`[data-paragraph-id="${target.paragraphId}"] .sidebar-row-label`).click();
+  const box = page.locator('.editor-textarea');
+  await box.waitFor();
+  await box.evaluate((el) => {
+    el.focus();
+    el.setSelectionRange(el.value.length, el.value.length);
+    // From the key press to the first frame whose text box holds the new character.
+    window.__latencies = [];
+    el.addEventListener('keydown', () => {
+      const t0 = performance.now();
+      const before = el.value.length;
+      const check = () => {
+        if (el.value.length > before) window.__latencies.push(performance.now() - t0);
+        else requestAnimationFrame(check);
+      };
+      requestAnimationFrame(check);
+    });
+  });
+  for (let i = 0; i < KEYSTROKES; i++) {
+    await page.keyboard.press('a');
+    await page.waitForTimeout(50);
+  }
+  const latencies = await page.evaluate(() => window.__latencies);
+  const length = await box.evaluate((el) => el.value.length);
+  await page.close();
+  return { latencies, length };
+}
+
+const svc = await startService({ timeoutMs: 30000 });
+const browser = await launchBrowser();
+try {
+  const rpc = async (action, params) => {
+    const res = await fetch(`${svc.url}api/${action}`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify(params),
+    });
+    const body = await res.json();
+    if (!body.success) throw new Error(`${action}: ${body.error}`);
+    return body.data;
+  };
+
+  let t = Date.now();
+  const small = await seed(rpc, { title: '10万字', chapters: 10, perChapter: 10, length: 1000, versions: 1 });
+  const large = await seed(rpc, { title: '100万字', chapters: 50, perChapter: 20, length: 1000, versions: 3 });
+  // One paragraph close to the paragraph limit of 100000, leaving room for the keystrokes.
+  const long = await seed(rpc, { title: '长段落', chapters: 1, perChapter: 1, length: 100000 - KEYSTROKES, versions: 1 });
+  console.log(`seeded in ${((Date.now() - t) / 1000).toFixed(1)} s`);
+
+  const smallTimes = await timeOpen(browser, svc.url, small.docId);
+  console.log(`open 100000 chars (100 paragraphs):         median ${median(smallTimes)} ms  runs ${smallTimes.join(' ')}`);
+  const largeTimes = await timeOpen(browser, svc.url, large.docId);
+  console.log(`open 1000000 chars (1000 paragraphs x 3 v): median ${median(largeTimes)} ms  runs ${largeTimes.join(' ')}`);
+  const { latencies, length } = await keystrokeLatency(browser, svc.url, long.docId, long.first);
+  console.log(
+    `keystroke to text box, paragraph of ${length} chars: median ${median(latencies).toFixed(1)} ms, ` +
+      `p95 ${percentile(latencies, 0.95).toFixed(1)} ms over ${latencies.length} keys`,
+  );
+} finally {
+  await browser.close();
+  await svc.stop();
+}
