@@ -6,8 +6,7 @@
 //   node bench/editor-open.mjs [runs]
 //
 // Uses the real service (fresh temp dirs) and Debian's Chromium; prints medians.
-import { startService } from '../e2e/lib/service.mjs';
-import { launchBrowser } from '../e2e/lib/browser.mjs';
+import { startWorkspace } from '../e2e/tests/workspace-helpers.mjs';
 
 const RUNS = Number(process.argv[2] ?? 5);
 const KEYSTROKES = 30;
@@ -104,20 +103,9 @@ async function keystrokeLatency(browser, url, docId, target) {
   return { latencies, length };
 }
 
-const svc = await startService({ timeoutMs: 30000 });
-const browser = await launchBrowser();
+const ws = await startWorkspace();
+const { svc, browser, rpc } = ws;
 try {
-  const rpc = async (action, params) => {
-    const res = await fetch(`${svc.url}api/${action}`, {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify(params),
-    });
-    const body = await res.json();
-    if (!body.success) throw new Error(`${action}: ${body.error}`);
-    return body.data;
-  };
-
   let t = Date.now();
   const small = await seed(rpc, { title: '10万字', chapters: 10, perChapter: 10, length: 1000, versions: 1 });
   const large = await seed(rpc, { title: '100万字', chapters: 50, perChapter: 20, length: 1000, versions: 3 });
@@ -135,6 +123,5 @@ try {
       `p95 ${percentile(latencies, 0.95).toFixed(1)} ms over ${latencies.length} keys`,
   );
 } finally {
-  await browser.close();
-  await svc.stop();
+  await ws.close();
 }

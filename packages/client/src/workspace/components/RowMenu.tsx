@@ -4,18 +4,20 @@ import { MenuBackdrop, MenuItem, MenuPanel, MenuSep } from '../../core/ui/Menu';
 import { iconSize } from './sidebarCounts';
 
 export interface RowMenuProps {
+  open: boolean;
+  onToggle: () => void;
   isFirst: boolean;
   isLast: boolean;
   deleteLabel: string;
   onClose: () => void;
-  onMoveUp: () => void;
-  onMoveDown: () => void;
+  /** Swap with the neighbour above (-1) or below (1). */
+  onMove: (offset: -1 | 1) => void;
   onRename: () => void;
   onDelete: () => void;
 }
 
-/** The "more" menu of a chapter or paragraph row; every entry closes it first. */
-export function RowMenu({ isFirst, isLast, deleteLabel, onClose, onMoveUp, onMoveDown, onRename, onDelete }: RowMenuProps) {
+/** The "more" button of a chapter or paragraph row and its menu; every entry closes it first. */
+export function RowMenu({ open, onToggle, isFirst, isLast, deleteLabel, onClose, onMove, onRename, onDelete }: RowMenuProps) {
   const t = useT();
   const choose = (action: () => void) => () => {
     onClose();
@@ -23,23 +25,30 @@ export function RowMenu({ isFirst, isLast, deleteLabel, onClose, onMoveUp, onMov
   };
   const size = iconSize(24);
   return (
-    <>
-      <MenuBackdrop onClose={onClose} />
-      <MenuPanel className="row-menu">
-        <MenuItem disabled={isFirst} onClick={choose(onMoveUp)}>
-          <Icon name="up" size={size} /> {t('sidebar.moveUp')}
-        </MenuItem>
-        <MenuItem disabled={isLast} onClick={choose(onMoveDown)}>
-          <Icon name="down" size={size} /> {t('sidebar.moveDown')}
-        </MenuItem>
-        <MenuItem onClick={choose(onRename)}>
-          <Icon name="edit" size={size} /> {t('sidebar.rename')}
-        </MenuItem>
-        <MenuSep />
-        <MenuItem className="menu-item-danger" onClick={choose(onDelete)}>
-          <Icon name="trash" size={size} /> {deleteLabel}
-        </MenuItem>
-      </MenuPanel>
-    </>
+    <span className="sidebar-row-end">
+      <button type="button" className="sidebar-icon-btn hover-accent" aria-label="more" onClick={onToggle}>
+        <Icon name="more" size={iconSize(26)} />
+      </button>
+      {open && (
+        <>
+          <MenuBackdrop onClose={onClose} />
+          <MenuPanel className="row-menu">
+            <MenuItem disabled={isFirst} onClick={choose(() => onMove(-1))}>
+              <Icon name="up" size={size} /> {t('sidebar.moveUp')}
+            </MenuItem>
+            <MenuItem disabled={isLast} onClick={choose(() => onMove(1))}>
+              <Icon name="down" size={size} /> {t('sidebar.moveDown')}
+            </MenuItem>
+            <MenuItem onClick={choose(onRename)}>
+              <Icon name="edit" size={size} /> {t('sidebar.rename')}
+            </MenuItem>
+            <MenuSep />
+            <MenuItem className="menu-item-danger" onClick={choose(onDelete)}>
+              <Icon name="trash" size={size} /> {deleteLabel}
+            </MenuItem>
+          </MenuPanel>
+        </>
+      )}
+    </span>
   );
 }

@@ -112,6 +112,8 @@ export const Sidebar = memo(function Sidebar(props: SidebarProps) {
     }
   }, [docId, paragraphsByChapter]);
 
+  const toggleMenu = (menu: Exclude<OpenMenu, null | { kind: 'article' }>) =>
+    setOpenMenu((m) => (m && m.kind === menu.kind && 'id' in m && m.id === menu.id ? null : menu));
   const toggle = (chapterId: string) =>
     setExpanded((prev) => {
       const next = new Set(prev);
@@ -290,36 +292,20 @@ export const Sidebar = memo(function Sidebar(props: SidebarProps) {
                 </span>
               )}
               {counts?.loaded && <span className="sidebar-count">{t('sidebar.wordCount', { n: counts.count })}</span>}
-              <span className="sidebar-row-end">
-                <button
-                  type="button"
-                  className="sidebar-icon-btn hover-accent"
-                  aria-label="more"
-                  onClick={() =>
-                    setOpenMenu((m) => (m?.kind === 'chapter' && m.id === chapter.id ? null : { kind: 'chapter', id: chapter.id }))
-                  }
-                >
-                  <Icon name="more" size={iconSize(26)} />
-                </button>
-                {openMenu?.kind === 'chapter' && openMenu.id === chapter.id && (
-                  <RowMenu
-                    isFirst={ci === 0}
-                    isLast={ci === chapters.length - 1}
-                    deleteLabel={t('sidebar.deleteChapter')}
-                    onClose={() => setOpenMenu(null)}
-                    onMoveUp={() => {
-                      const order = swapped(chapterIds, ci, -1);
-                      if (order) useChapterStore.getState().reorderChapters(docId, order).catch(moveFailed);
-                    }}
-                    onMoveDown={() => {
-                      const order = swapped(chapterIds, ci, 1);
-                      if (order) useChapterStore.getState().reorderChapters(docId, order).catch(moveFailed);
-                    }}
-                    onRename={() => setRenamingChapter(chapter.id)}
-                    onDelete={() => setPendingDelete({ kind: 'chapter', chapterId: chapter.id, name: chapter.title })}
-                  />
-                )}
-              </span>
+              <RowMenu
+                open={openMenu?.kind === 'chapter' && openMenu.id === chapter.id}
+                onToggle={() => toggleMenu({ kind: 'chapter', id: chapter.id })}
+                isFirst={ci === 0}
+                isLast={ci === chapters.length - 1}
+                deleteLabel={t('sidebar.deleteChapter')}
+                onClose={() => setOpenMenu(null)}
+                onMove={(offset) => {
+                  const order = swapped(chapterIds, ci, offset);
+                  if (order) useChapterStore.getState().reorderChapters(docId, order).catch(moveFailed);
+                }}
+                onRename={() => setRenamingChapter(chapter.id)}
+                onDelete={() => setPendingDelete({ kind: 'chapter', chapterId: chapter.id, name: chapter.title })}
+              />
             </div>
             {isExpanded && (
               <div className="sidebar-paragraphs">
@@ -352,40 +338,22 @@ export const Sidebar = memo(function Sidebar(props: SidebarProps) {
                       {hasVersions && count !== null && (
                         <span className="sidebar-count">{t('sidebar.wordCount', { n: count })}</span>
                       )}
-                      <span className="sidebar-row-end">
-                        <button
-                          type="button"
-                          className="sidebar-icon-btn hover-accent"
-                          aria-label="more"
-                          onClick={() =>
-                            setOpenMenu((m) => (m?.kind === 'paragraph' && m.id === p.id ? null : { kind: 'paragraph', id: p.id }))
-                          }
-                        >
-                          <Icon name="more" size={iconSize(26)} />
-                        </button>
-                        {openMenu?.kind === 'paragraph' && openMenu.id === p.id && (
-                          <RowMenu
-                            isFirst={pi === 0}
-                            isLast={pi === paragraphs.length - 1}
-                            deleteLabel={t('common.delete')}
-                            onClose={() => setOpenMenu(null)}
-                            onMoveUp={() => {
-                              const order = swapped(paragraphIds, pi, -1);
-                              if (order)
-                                useParagraphStore.getState().reorderParagraphs(docId, chapter.id, order).catch(moveFailed);
-                            }}
-                            onMoveDown={() => {
-                              const order = swapped(paragraphIds, pi, 1);
-                              if (order)
-                                useParagraphStore.getState().reorderParagraphs(docId, chapter.id, order).catch(moveFailed);
-                            }}
-                            onRename={() => setRenamingParagraph(p.id)}
-                            onDelete={() =>
-                              setPendingDelete({ kind: 'paragraph', chapterId: chapter.id, paragraphId: p.id, name: label })
-                            }
-                          />
-                        )}
-                      </span>
+                      <RowMenu
+                        open={openMenu?.kind === 'paragraph' && openMenu.id === p.id}
+                        onToggle={() => toggleMenu({ kind: 'paragraph', id: p.id })}
+                        isFirst={pi === 0}
+                        isLast={pi === paragraphs.length - 1}
+                        deleteLabel={t('common.delete')}
+                        onClose={() => setOpenMenu(null)}
+                        onMove={(offset) => {
+                          const order = swapped(paragraphIds, pi, offset);
+                          if (order) useParagraphStore.getState().reorderParagraphs(docId, chapter.id, order).catch(moveFailed);
+                        }}
+                        onRename={() => setRenamingParagraph(p.id)}
+                        onDelete={() =>
+                          setPendingDelete({ kind: 'paragraph', chapterId: chapter.id, paragraphId: p.id, name: label })
+                        }
+                      />
                     </div>
                   );
                 })}

@@ -99,7 +99,7 @@ export function TabContextMenu({ state, tabCount, noun, onChange, onCloseRight, 
   return (
     <div
       ref={panel}
-      className="tab-menu"
+      className="menu-panel tab-menu"
       role="menu"
       style={{ left: position?.left ?? state.x, top: position?.top ?? state.y }}
       onMouseDown={(e) => e.stopPropagation()}
