@@ -1,0 +1,26 @@
+#pragma once
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quillora::test {
+
+// What a client of "/api/ai.chat" received, read the way the panel reads it.
+struct ChatReply {
+  int status = 0;
+  std::string contentType;
+  nlohmann::json envelope;  // the JSON reply when the service refused before streaming
+  std::vector<nlohmann::json> events;
+  bool done = false;  // "[DONE]" arrived
+  std::string thinking, content, error;
+};
+
+// Posts a chat request to the service and reads the stream to its end. `onEvent` sees each
+// event as it arrives; returning false hangs up, as a closed browser tab would.
+ChatReply postChat(int port, const nlohmann::json& request,
+                   const std::function<bool(const nlohmann::json&)>& onEvent = {},
+                   const std::string& language = "");
+
+}  // namespace quillora::test

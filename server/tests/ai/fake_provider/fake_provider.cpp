@@ -1,0 +1,210 @@
+#include "fake_provider.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace quillora::fake {
+
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string chunk(const json& delta) {
+  return "data: " + json{{"id", "chatcmpl-fake"}, {"object", "chat.completion.chunk"},
+                         {"choices", json::array({{{"index", 0}, {"delta", delta}, {"finish_reason", nullptr}}})}}
+                        .dump() + "\n\n";
+}
+std::string content(const std::string& s) { return chunk({{"content", s}}); }
+const std::string kDone = "data: [DONE]\n\n";
+
+std::string errorBody(const std::string& message, const std::string& type) {
+  return json{{"error", {{"message", message}, {"type", type}, {"code", nullptr}}}}.dump();
+}
+
+// One step of a script: bytes to write, the time of writing as content, a pause, or cutting
+// the connection.
+struct Step {
+  enum Kind { Write, Stamp, Pause, Drop } kind;
+  std::string bytes;
+  std::chrono::microseconds pause{0};
+};
+Step write(std::string b) { return {Step::Write, std::move(b), {}}; }
+Step pause(std::chrono::microseconds d) { return {Step::Pause, {}, d}; }
+Step drop() { return {Step::Drop, {}, {}}; }
+
+long long monotonicNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+FakeProvider::FakeProvider() {
+  http_.new_task_queue = [] { return new httplib::ThreadPool(64); };
+  http_.set_tcp_nodelay(true);
+  http_.Post("/v1/chat/completions", [this](const httplib::Request& req, httplib::Response& res) { chat(req, res); });
+  http_.Get("/fake/stats", [this](const httplib::Request&, httplib::Response& res) {
+    Stats s = stats();
+    res.set_content(json{{"requests", s.requests}, {"active", s.active}, {"abandoned", s.abandoned}}.dump(), "application/json");
+  });
+  http_.Get("/fake/last-request", [this](const httplib::Request&, httplib::Response& res) {
+    res.set_content(lastRequest().dump(), "application/json");
+  });
+}
+
+FakeProvider::~FakeProvider() { stop(); }
+
+int FakeProvider::start(int port) {
+  port_ = port == 0 ? http_.bind_to_any_port("127.0.0.1") : (http_.bind_to_port("127.0.0.1", port) ? port : -1);
+  if (port_ > 0) {
+    thread_ = std::thread([this] { http_.listen_after_bind(); });
+    // stop() is ignored by a server that has not begun to listen yet.
+    while (!http_.is_running()) std::this_thread::sleep_for(1ms);
+  }
+  return port_;
+}
+
+void FakeProvider::stop() {
+  stopping_ = true;
+  http_.stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+FakeProvider::Stats FakeProvider::stats() const { return {requests_.load(), active_.load(), abandoned_.load()}; }
+
+json FakeProvider::lastRequest() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return last_;
+}
+
+bool FakeProvider::waitOrStop(std::chrono::milliseconds ms) const {
+  auto until = std::chrono::steady_clock::now() + ms;
+  while (std::chrono::steady_clock::now() < until) {
+    if (stopping_) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return !stopping_;
+}
+
+void FakeProvider::chat(const httplib::Request& req, httplib::Response& res) {
+  ++requests_;
+  json body = json::parse(req.body, nullptr, false);
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    last_ = {{"body", body}, {"authorization", req.get_header_value("Authorization")}};
+  }
+  const std::string model = body.is_object() ? body.value("model", "") : "";
+  const std::string auth = req.get_header_value("Authorization");
+  const std::string key = auth.rfind("Bearer ", 0) == 0 ? auth.substr(7) : auth;
+
+  auto fail = [&](int status, const std::string& message, const std::string& type) {
+    res.status = status;
+    res.set_content(errorBody(message, type), "application/json");
+  };
+  if (model == "fake-error-401") return fail(401, "Incorrect API key provided: " + key + ". You can find your API key in your account.", "invalid_request_error");
+  if (model == "fake-error-403") return fail(403, "This key may not use this model", "permission_denied");
+  if (model == "fake-error-404") return fail(404, "The model `fake-error-404` does not exist", "invalid_request_error");
+  if (model == "fake-error-429") return fail(429, "Rate limit reached for requests; quota exceeded", "rate_limit_exceeded");
+  if (model == "fake-error-500") return fail(500, "The server had an error while processing your request", "server_error");
+  if (model == "fake-error-503-html") {
+    res.status = 503;
+    return res.set_content("<html><body><h1>503 Service Unavailable</h1></body></html>", "text/html");
+  }
+  if (model == "fake-garbage") return res.set_content("<!doctype html><html><body>Welcome to nginx!</body></html>", "text/html");
+  if (model == "fake-json")
+    return res.set_content(json{{"choices", json::array({{{"index", 0}, {"message", {{"role", "assistant"}, {"content", "Whole reply at once."}}}}})}}.dump(),
+                           "application/json");
+  if (model == "fake-slow-start") {
+    waitOrStop(60s);
+    return fail(500, "too late", "server_error");
+  }
+
+  std::vector<Step> script;
+  if (model == "fake-plain") {
+    // The second piece cuts "世" in the middle of its bytes.
+    std::string two = content("你好，世界。");
+    std::size_t cut = two.find("世") + 1;
+    script = {write(content("Hello, ")), pause(5ms), write(two.substr(0, cut)), pause(20ms), write(two.substr(cut)),
+              write(content("The end.")), write(kDone)};
+  } else if (model == "fake-reasoning") {
+    script = {write(chunk({{"role", "assistant"}, {"content", ""}, {"reasoning_content", "First, "}})),
+              write(chunk({{"reasoning_content", "weigh the opening."}, {"content", nullptr}})),
+              write(content("The opening works.")), write(kDone)};
+  } else if (model == "fake-reasoning-field") {
+    script = {write(chunk({{"reasoning", "Thinking via reasoning."}})), write(content("Answer.")), write(kDone)};
+  } else if (model == "fake-think-tags") {
+    script = {write(content("<thi")), pause(5ms), write(content("nk>Pondering")), write(content(" more</th")), pause(5ms),
+              write(content("ink>\n\nAnswer")), write(content(" <b>here</b>.")), write(kDone)};
+  } else if (model == "fake-crlf") {
+    auto crlf = [](std::string s) {
+      std::string out;
+      for (char ch : s) {
+        if (ch == '\n') out += "\r\n";
+        else out += ch;
+      }
+      return out;
+    };
+    std::string multi = "data: {\"choices\":[{\"delta\":\ndata: {\"content\":\"two lines\"}}]}\n\n";
+    script = {write("\xEF\xBB\xBF: keep-alive\r\n\r\n"), write(crlf("event: message\nid: 1\n" + content("CRLF "))),
+              write(": ping\r"), write("\n\r\n"), write(crlf("data: not json at all\n\n")), write(crlf("retry: 100\n" + multi)),
+              write("data: {\"choices\":[{\"delta\":{\"content\":\" end\"}}]}\r"), pause(5ms), write("\n\r\n"), write(crlf(kDone))};
+  } else if (model == "fake-error-event") {
+    script = {write(content("Partial ")), write("data: " + errorBody("Model overloaded, try later", "server_error") + "\n\n")};
+  } else if (model == "fake-stall") {
+    script = {write(content("Before the stall")), pause(60s), write(kDone)};
+  } else if (model == "fake-drop") {
+    script = {write(content("Half an ans")), pause(10ms), drop()};
+  } else if (model == "fake-no-done") {
+    script = {write(content("No end marker"))};
+  } else if (model == "fake-slow") {
+    for (int i = 0; i < 1000; ++i) {
+      script.push_back(write(content("tick " + std::to_string(i) + " ")));
+      script.push_back(pause(20ms));
+    }
+    script.push_back(write(kDone));
+  } else if (model.rfind("fake-bench-", 0) == 0) {
+    // fake-bench-<count>-<microseconds between events>: contents are send times (ns, steady clock).
+    int count = 1000, gapUs = 200;
+    std::sscanf(model.c_str(), "fake-bench-%d-%d", &count, &gapUs);
+    for (int i = 0; i < count; ++i) {
+      script.push_back({Step::Stamp, {}, {}});
+      script.push_back(pause(std::chrono::microseconds(gapUs)));
+    }
+    script.push_back(write(kDone));
+  } else {
+    return fail(404, "The model `" + model + "` does not exist (fake provider)", "invalid_request_error");
+  }
+
+  auto steps = std::make_shared<std::vector<Step>>(std::move(script));
+  res.set_header("Cache-Control", "no-cache");
+  res.set_chunked_content_provider("text/event-stream", [this, steps](std::size_t, httplib::DataSink& sink) {
+    ++active_;
+    struct Leave {
+      std::atomic<int>& n;
+      ~Leave() { --n; }
+    } leave{active_};
+    for (const Step& s : *steps) {
+      if (stopping_) return false;
+      if (s.kind == Step::Pause) {
+        if (s.pause >= 1ms) {
+          if (!waitOrStop(std::chrono::duration_cast<std::chrono::milliseconds>(s.pause))) return false;
+        } else {
+          std::this_thread::sleep_for(s.pause);
+        }
+        continue;
+      }
+      if (s.kind == Step::Drop) return false;
+      std::string bytes = s.kind == Step::Stamp ? content(std::to_string(monotonicNs()) + ";") : s.bytes;
+      if (!sink.write(bytes.data(), bytes.size())) {
+        ++abandoned_;
+        return false;
+      }
+    }
+    sink.done();
+    return true;
+  });
+}
+
+}  // namespace quillora::fake

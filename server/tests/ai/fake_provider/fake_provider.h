@@ -1,0 +1,48 @@
+#pragma once
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace quillora::fake {
+
+// A small OpenAI-compatible provider that plays scripted replies; the model name of the
+// request picks the script (see main.cpp for the list).
+class FakeProvider {
+ public:
+  FakeProvider();
+  ~FakeProvider();
+
+  // Listens on 127.0.0.1 (port 0: any free port) in a thread of its own; returns the port.
+  int start(int port = 0);
+  void stop();
+
+  int port() const { return port_; }
+  std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/v1"; }
+
+  struct Stats {
+    int requests = 0;
+    int active = 0;     // streams being written now
+    int abandoned = 0;  // streams whose client hung up before the script ended
+  };
+  Stats stats() const;
+  // The last chat request: its JSON body and its Authorization header ("" when none).
+  nlohmann::json lastRequest() const;
+
+ private:
+  void chat(const httplib::Request& req, httplib::Response& res);
+  bool waitOrStop(std::chrono::milliseconds ms) const;
+
+  httplib::Server http_;
+  std::thread thread_;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  mutable std::mutex mu_;
+  nlohmann::json last_;
+  std::atomic<int> requests_{0}, active_{0}, abandoned_{0};
+};
+
+}  // namespace quillora::fake
