@@ -36,7 +36,9 @@ ServiceServer::ServiceServer(ServiceConfig config, Database& db, SettingsStore& 
   http_.set_tcp_nodelay(true);
   http_.set_payload_max_length(config_.maxBodyBytes);
 
-  // Guards run before the body is read, so a refused request costs nothing.
+  // Guards run before the body is read, so a refused request costs nothing. A body over the
+  // cap is drained by the library and answered 413 (see the error handler), so the client
+  // still reads a clear reply instead of a reset connection.
   http_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     Lang lang = requestLang(req);
     if (auto why = checkHost(req.get_header_value("Host"), config_.port)) {
@@ -58,12 +60,6 @@ ServiceServer::ServiceServer(ServiceConfig config, Database& db, SettingsStore& 
       if (!isJsonContentType(req.get_header_value("Content-Type"))) {
         sendError(res, 415, {"请求内容必须是 JSON（Content-Type: application/json）", "The request body must be JSON (Content-Type: application/json)"},
                   "UNSUPPORTED_MEDIA_TYPE", lang);
-        return httplib::Server::HandlerResponse::Handled;
-      }
-      if (req.has_header("Content-Length") &&
-          std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) > config_.maxBodyBytes) {
-        res.set_header("Connection", "close");
-        sendError(res, 413, {"请求内容过大", "The request is too large"}, "TOO_LARGE", lang);
         return httplib::Server::HandlerResponse::Handled;
       }
     }

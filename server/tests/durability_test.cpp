@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "store/db.h"
+#include "support/test_service.h"
+
+extern char** environ;
+
+namespace quillora {
+namespace {
+
+using test::json;
+namespace fs = std::filesystem;
+
+// Binds port 0 and lets it go again; the kernel does not hand the port out again at once.
+int freePort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+// The real executable, as the desktop shell runs it.
+class ServerProcess {
+ public:
+  ServerProcess(int port, const fs::path& root) : port_(port) {
+    std::vector<std::string> env = {"PORT=" + std::to_string(port), "HOST=127.0.0.1",
+                                    "QUILLORA_WEB_ROOT=" + (root / "web").string(),
+                                    "QUILLORA_CONFIG_DIR=" + (root / "config").string(),
+                                    "QUILLORA_DATA_DIR=" + (root / "data").string()};
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(QUILLORA_SERVER_BIN), nullptr};
+    if (posix_spawn(&pid_, QUILLORA_SERVER_BIN, nullptr, nullptr, argv, envp.data()) != 0) pid_ = -1;
+  }
+  ~ServerProcess() { kill9(); }
+
+  bool waitReady() {
+    httplib::Client cli("127.0.0.1", port_);
+    cli.set_connection_timeout(0, 300000);
+    cli.set_read_timeout(1, 0);
+    for (int i = 0; i < 100; ++i) {
+      if (auto r = cli.Get("/", {{"Host", host()}}); r && r->status == 200) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  json call(httplib::Client& cli, const std::string& action, const json& params) {
+    auto r = cli.Post(("/api/" + action).c_str(), {{"Host", host()}}, params.dump(), "application/json");
+    if (!r) return nullptr;
+    return json::parse(r->body, nullptr, false);
+  }
+
+  void kill9() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+
+  std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int port_;
+  pid_t pid_ = -1;
+};
+
+TEST(Durability, EveryAcknowledgedVersionSurvivesSigkill) {
+  test::TempDir root;
+  fs::create_directories(root.path() / "web");
+  std::ofstream(root.path() / "web" / "index.html") << "<!doctype html>";
+  int port = freePort();
+  std::vector<std::pair<std::string, std::string>> acknowledged;  // version id, content
+  json tree;
+  {
+    ServerProcess proc(port, root.path());
+    ASSERT_TRUE(proc.waitReady());
+    httplib::Client cli("127.0.0.1", port);
+    json doc = proc.call(cli, "documents.create", {{"title", "断电测试"}, {"templateId", "novel"}});
+    std::string docId = doc["data"]["id"];
+    json ch = proc.call(cli, "chapters.create", {{"docId", docId}, {"title", "一"}});
+    std::string chapterId = ch["data"]["id"];
+    std::vector<std::string> paragraphs;
+    for (int i = 0; i < 4; ++i)
+      paragraphs.push_back(proc.call(cli, "paragraphs.create", {{"docId", docId}, {"chapterId", chapterId}, {"name", ""}})["data"]["id"]);
+    tree = {{"docId", docId}, {"chapterId", chapterId}};
+
+    // Several writers at once, the way a user saves while an import runs in another tab.
+    std::mutex mu;
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 4; ++w) {
+      writers.emplace_back([&, w] {
+        httplib::Client c("127.0.0.1", port);
+        for (int i = 0; i < 40; ++i) {
+          std::string content = "writer " + std::to_string(w) + " version " + std::to_string(i) + " 第" + std::to_string(i) + "稿";
+          json r = proc.call(c, "paragraphDrafts.create",
+                             {{"docId", docId}, {"chapterId", chapterId}, {"paragraphId", paragraphs[w]}, {"content", content}});
+          if (r.is_object() && r.value("success", false)) {
+            std::lock_guard<std::mutex> lock(mu);
+            acknowledged.emplace_back(r["data"]["id"], content);
+          }
+        }
+      });
+    }
+    for (auto& t : writers) t.join();
+    proc.kill9();  // right after the last reply: no shutdown, no checkpoint
+  }
+  ASSERT_EQ(acknowledged.size(), 160u);
+
+  {
+    Database db((root.path() / "data" / "quillora.db").string());
+    std::string check = db.read([](Connection& c) {
+      auto st = c.prepare("PRAGMA integrity_check");
+      st.step();
+      return st.text(0);
+    });
+    EXPECT_EQ(check, "ok");
+  }
+
+  ServerProcess again(port, root.path());
+  ASSERT_TRUE(again.waitReady());
+  httplib::Client cli("127.0.0.1", port);
+  std::map<std::string, std::string> stored;
+  json paras = again.call(cli, "paragraphs.list", tree);
+  for (const auto& p : paras["data"]) {
+    json q = tree;
+    q["paragraphId"] = p["id"];
+    json versions = again.call(cli, "paragraphDrafts.list", q);
+    ASSERT_TRUE(versions.is_object() && versions["success"] == true) << versions.dump();
+    for (const auto& v : versions["data"]) stored[v["id"]] = v["content"];
+  }
+  EXPECT_EQ(stored.size(), acknowledged.size());
+  for (const auto& [id, content] : acknowledged) {
+    auto it = stored.find(id);
+    ASSERT_NE(it, stored.end()) << "acknowledged version lost: " << id;
+    EXPECT_EQ(it->second, content);
+  }
+}
+
+}  // namespace
+}  // namespace quillora
