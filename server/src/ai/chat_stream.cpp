@@ -38,8 +38,13 @@ const char* failureName(ProviderFailure f) {
 void runChat(const ChatJob& job, Cancellation& cancel, const EventSink& sink) {
   AnswerRecorder recorder(*job.db, job.turnId, kStoreInterval);
   bool clientGone = false;
-  auto send = [&](const std::string& text) {
-    if (!clientGone && !sink.write(text)) clientGone = true;
+  // Events parsed from one piece of the provider's reply leave in one write: under load that
+  // saves a system call per event, and nothing waits longer than the piece it came in.
+  std::string pending;
+  auto send = [&](const std::string& text) { pending += text; };
+  auto flush = [&] {
+    if (!clientGone && !pending.empty() && !sink.write(pending)) clientGone = true;
+    pending.clear();
   };
 
   CompletionStream stream([&](const CompletionStream::Delta& d) {
@@ -54,6 +59,7 @@ void runChat(const ChatJob& job, Cancellation& cancel, const EventSink& sink) {
   ProviderHandlers handlers;
   handlers.onData = [&](std::string_view bytes) {
     stream.feed(bytes);
+    flush();
     return !clientGone && !stream.done() && !stream.error();
   };
   handlers.stillWanted = [&] { return !clientGone; };
@@ -62,6 +68,7 @@ void runChat(const ChatJob& job, Cancellation& cancel, const EventSink& sink) {
   const bool readWhole = outcome.failure == ProviderFailure::None ||
                          (outcome.failure == ProviderFailure::Stopped && (stream.done() || stream.error()));
   if (readWhole) stream.finish(outcome.contentType);
+  flush();
 
   std::string errorText;
   auto text = [&](const Text& t) { return t.in(job.lang); };
@@ -89,6 +96,7 @@ void runChat(const ChatJob& job, Cancellation& cancel, const EventSink& sink) {
   recorder.finish();
   if (!errorText.empty()) send(event("error", errorText));
   else send("data: [DONE]\n\n");
+  flush();
 }
 
 }  // namespace quillora
