@@ -81,7 +81,7 @@ struct ChatLease {
 
 }  // namespace
 
-void registerAiActions(ActionRegistry& actions, ServiceServer& server) {
+std::function<void()> registerAiActions(ActionRegistry& actions, ServiceServer& server) {
   auto chats = std::make_shared<RunningChats>();
   std::shared_ptr<ProviderClient> client = makeProviderClient();
   const ProviderLimits limits = providerLimitsFromEnv();
@@ -146,6 +146,8 @@ void registerAiActions(ActionRegistry& actions, ServiceServer& server) {
           return true;
         });
   });
+
+  return [chats] { chats->cancelAll(); };
 }
 
 }  // namespace quillora

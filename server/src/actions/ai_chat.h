@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 
 namespace quillora {
 
@@ -9,6 +10,7 @@ class ServiceServer;
 void registerConversationActions(ActionRegistry&);
 void registerTurnActions(ActionRegistry&);
 // Registers "ai.cancel" and the streamed "ai.chat", which share the table of running chats.
-void registerAiActions(ActionRegistry&, ServiceServer&);
+// Returns what stops every running chat (for shutting down).
+std::function<void()> registerAiActions(ActionRegistry&, ServiceServer&);
 
 }  // namespace quillora

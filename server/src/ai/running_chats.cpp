@@ -50,9 +50,9 @@ std::vector<std::shared_ptr<RunningChat>> RunningChats::cancel(const std::string
   return hit;
 }
 
-std::size_t RunningChats::size() const {
+void RunningChats::cancelAll() {
   std::lock_guard<std::mutex> lock(mu_);
-  return byTurn_.size();
+  for (const auto& [turn, chat] : byTurn_) chat->cancel.cancel();
 }
 
 }  // namespace quillora

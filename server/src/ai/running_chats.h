@@ -37,7 +37,7 @@ class RunningChats {
   // Stops the chat of the turn, or every chat of the conversation when turnId is empty.
   std::vector<std::shared_ptr<RunningChat>> cancel(const std::string& docId, const std::string& convId,
                                                    const std::string& turnId);
-  std::size_t size() const;
+  void cancelAll();
 
  private:
   mutable std::mutex mu_;

@@ -31,7 +31,7 @@ ServiceApp::ServiceApp(AppOptions o) {
   cfg.port = o.port;
   cfg.webRoot = o.webRoot;
   server_ = std::make_unique<ServiceServer>(cfg, *db_, *settings_, actions_);
-  registerAiActions(actions_, *server_);
+  stopChats_ = registerAiActions(actions_, *server_);
 
   server_->addRawAction("documents.export", [](const httplib::Request&, httplib::Response& res, ActionContext& ctx, const json& body) {
     ExportedFile f = exportDocument(ctx.db, Params(body).id("docId"), ctx.lang);

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,7 +28,11 @@ class ServiceApp {
   // Binds the port; returns the bound port, or -1.
   int bind() { return server_->bind(); }
   bool serve() { return server_->serve(); }
-  void stop() { server_->stop(); }
+  // Running chat streams are stopped too: serving ends only when every request has.
+  void stop() {
+    server_->stop();
+    if (stopChats_) stopChats_();
+  }
 
   Database& db() { return *db_; }
   SettingsStore& settings() { return *settings_; }
@@ -40,6 +45,7 @@ class ServiceApp {
   std::unique_ptr<Database> db_;
   ActionRegistry actions_;
   std::unique_ptr<ServiceServer> server_;
+  std::function<void()> stopChats_;
 };
 
 }  // namespace quillora

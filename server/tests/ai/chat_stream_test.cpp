@@ -329,5 +329,27 @@ TEST_F(ChatFixture, ClientHangUpClosesTheProviderConnection) {
   EXPECT_EQ(turn["answers"][0]["content"].get<std::string>().rfind("tick 0 tick 1 tick 2 ", 0), 0u);
 }
 
+// Shutting the service down does not wait for a long answer to finish.
+TEST_F(ChatFixture, StoppingTheServiceEndsRunningChats) {
+  configure({{"model", "fake-slow"}});
+  std::string turnId = newTurn();
+  std::promise<void> firstEvent;
+  bool signalled = false;
+  auto chat = std::async(std::launch::async, [&] {
+    return postChat(svc->port(), request(turnId), [&](const json&) {
+      if (!signalled) {
+        signalled = true;
+        firstEvent.set_value();
+      }
+      return true;
+    });
+  });
+  ASSERT_EQ(firstEvent.get_future().wait_for(5s), std::future_status::ready);
+  auto t0 = std::chrono::steady_clock::now();
+  svc.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+  EXPECT_EQ(chat.wait_for(1s), std::future_status::ready);
+}
+
 }  // namespace
 }  // namespace quillora::test
