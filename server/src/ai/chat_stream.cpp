@@ -56,15 +56,13 @@ void runChat(const ChatJob& job, Cancellation& cancel, const EventSink& sink) {
     recorder.append(thinking, d.content);
   });
 
-  ProviderHandlers handlers;
-  handlers.onData = [&](std::string_view bytes) {
+  auto onData = [&](std::string_view bytes) {
     stream.feed(bytes);
     flush();
     return !clientGone && !stream.done() && !stream.error();
   };
-  handlers.stillWanted = [&] { return !clientGone; };
 
-  ProviderOutcome outcome = job.client->post(job.request, job.limits, handlers, cancel);
+  ProviderOutcome outcome = job.client->post(job.request, job.limits, onData, cancel);
   const bool readWhole = outcome.failure == ProviderFailure::None ||
                          (outcome.failure == ProviderFailure::Stopped && (stream.done() || stream.error()));
   if (readWhole) stream.finish(outcome.contentType);

@@ -13,7 +13,7 @@ constexpr std::size_t kMaxErrorBody = 16 * 1024;
 constexpr int kPollMs = 50;
 
 struct Transfer {
-  const ProviderHandlers* handlers;
+  const OnProviderData* onData;
   CURL* easy = nullptr;
   ProviderOutcome outcome;
   bool headersSeen = false;
@@ -54,7 +54,7 @@ size_t onBody(char* data, size_t size, size_t n, void* user) {
       t.outcome.errorBody.append(data, std::min(len, kMaxErrorBody - t.outcome.errorBody.size()));
     return len;
   }
-  if (!t.handlers->onData(std::string_view(data, len))) {
+  if (!(*t.onData)(std::string_view(data, len))) {
     t.stoppedByHandler = true;
     return 0;  // makes libcurl end the transfer with a write error
   }
@@ -93,10 +93,10 @@ class CurlProviderClient : public ProviderClient {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   }
 
-  ProviderOutcome post(const ProviderRequest& req, const ProviderLimits& limits, const ProviderHandlers& handlers,
+  ProviderOutcome post(const ProviderRequest& req, const ProviderLimits& limits, const OnProviderData& onData,
                        Cancellation& cancel) override {
     Transfer t;
-    t.handlers = &handlers;
+    t.onData = &onData;
     CURL* easy = curl_easy_init();
     CURLM* multi = curl_multi_init();
     t.easy = easy;
@@ -151,10 +151,6 @@ class CurlProviderClient : public ProviderClient {
       if (done) break;
       if (cancel.cancelled()) {
         t.outcome.failure = ProviderFailure::Cancelled;
-        break;
-      }
-      if (handlers.stillWanted && !handlers.stillWanted()) {
-        t.outcome.failure = ProviderFailure::Stopped;
         break;
       }
       const auto now = Clock::now();

@@ -23,17 +23,13 @@ struct ProviderLimits {
   std::chrono::milliseconds stall{90000};      // longest silence once the reply has begun
 };
 
-struct ProviderHandlers {
-  // A piece of a successful (2xx) reply body; return false to stop the transfer.
-  std::function<bool(std::string_view)> onData;
-  // Asked a few times a second while waiting; return false to stop (the client went away).
-  std::function<bool()> stillWanted;
-};
+// Receives each piece of a successful (2xx) reply body; returns false to stop the transfer.
+using OnProviderData = std::function<bool(std::string_view)>;
 
 enum class ProviderFailure {
   None,
   Cancelled,         // Cancellation::cancel()
-  Stopped,           // a handler said stop
+  Stopped,           // the data handler said stop
   HttpStatus,        // a non-2xx reply; see httpStatus and errorBody
   ConnectRefused,
   ResolveFailed,
@@ -57,7 +53,7 @@ class ProviderClient {
  public:
   virtual ~ProviderClient() = default;
   virtual ProviderOutcome post(const ProviderRequest& req, const ProviderLimits& limits,
-                               const ProviderHandlers& handlers, Cancellation& cancel) = 0;
+                               const OnProviderData& onData, Cancellation& cancel) = 0;
 };
 
 std::unique_ptr<ProviderClient> makeProviderClient();

@@ -29,6 +29,9 @@
 //                         one every <us> microseconds (latency benchmark)
 //   any other model       HTTP 404 "model does not exist"
 //
+// The service's own limits can be shortened for such tests with QUILLORA_AI_FIRST_BYTE_TIMEOUT_MS and
+// QUILLORA_AI_STALL_TIMEOUT_MS (milliseconds; defaults 90000 each).
+//
 // Control: GET /fake/stats -> {requests, active, abandoned}; GET /fake/last-request ->
 // {body, authorization} of the last chat request.
 
