@@ -1,5 +1,7 @@
 #include "http/service_server.h"
 
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -110,13 +112,23 @@ void ServiceServer::handleAction(const httplib::Request& req, httplib::Response&
     sendError(res, 400, {"请求参数必须是一个 JSON 对象", "The request parameters must be a JSON object"}, "BAD_JSON", ctx.lang);
     return;
   }
+  const auto started = std::chrono::steady_clock::now();
+  // Time spent inside the service, for the browser's developer tools and the benchmarks.
+  auto stamp = [&] {
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "app;dur=%.2f", ms);
+    res.set_header("Server-Timing", buf);
+  };
   try {
     if (raw != raw_.end()) {
       raw->second(req, res, ctx, body);
+      stamp();
       return;
     }
     json data = (*handler)(ctx, Params(body));
     res.set_content(okEnvelope(data), "application/json; charset=utf-8");
+    stamp();
   } catch (const ActionError& e) {
     sendError(res, e.httpStatus, e.message, e.code, ctx.lang);
   } catch (const DbError& e) {
