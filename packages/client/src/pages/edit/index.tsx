@@ -5,6 +5,7 @@ import { useUiStore } from '../../core/layout/uiStore';
 import { usePageQuery } from '../../core/router';
 import { client } from '../../core/rpc';
 import { Spinner } from '../../core/ui/Spinner';
+import { AiPanel } from '../../assistant/AiPanel';
 import { slotName } from '../../workspace/attachmentDisplayName';
 import { EditorPanel } from '../../workspace/components/EditorPanel';
 import { Sidebar } from '../../workspace/components/Sidebar';
@@ -146,6 +147,7 @@ export default function DocumentEditPage() {
   // Review hand-over: a new request saves unsaved text first, then raises the flag for the
   // assistant panel. Requests made before this article was opened do not count.
   const [autoReview, setAutoReview] = useState(false);
+  const endAutoReview = useCallback(() => setAutoReview(false), []);
   const reviewSeq = useReviewStore((s) => s.seq);
   const rememberedSeq = useRef(useReviewStore.getState().seq);
   const dirtyNow = useRef(dirty);
@@ -221,8 +223,21 @@ export default function DocumentEditPage() {
           viewTitle={view.viewingFullText ? t('sidebar.fulltext') : (chapterTitle(view.viewingChapterId ?? undefined) ?? '')}
         />
       }
-      // The assistant panel takes this region; until it exists the region stays empty.
-      ai={<div className="ai-region" data-auto-review={autoReview || undefined} />}
+      ai={
+        <div className="ai-region" data-auto-review={autoReview || undefined}>
+          <AiPanel
+            docId={docId}
+            selection={view.selection}
+            reviewContext={dm.reviewContext}
+            editingAttachmentId={editingType}
+            viewingChapterId={view.viewingChapterId}
+            viewingFullText={view.viewingFullText}
+            currentDraftId={dm.activeCurrentDraftId}
+            autoReview={autoReview}
+            onAutoReviewDone={endAutoReview}
+          />
+        </div>
+      }
     >
       <UnsavedDialog
         open={guard.showUnsavedDialog}

@@ -5,5 +5,7 @@ export { useParagraphDraftStore } from './paragraphDraftStore';
 export { useAttachmentStore } from './attachmentStore';
 export { useEditorStatusStore } from './editorStatusStore';
 export { useReviewStore } from './reviewStore';
+export { useConversationStore } from '../../assistant/conversationStore';
+export { useChatControlStore } from '../../assistant/chatControlStore';
 export { useUiStore } from '../../core/layout/uiStore';
 export { splitPage } from './splitPage';

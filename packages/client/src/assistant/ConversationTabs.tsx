@@ -1,0 +1,62 @@
+import { useState } from 'react';
+import { useT } from '../core/i18n';
+import { Icon } from '../core/ui/Icon';
+import { cn, formatDateTime } from '../core/ui/utils';
+import { TabContextMenu, type TabMenuState } from '../workspace/components/TabContextMenu';
+import type { Conversation } from './types';
+
+export interface ConversationTabsProps {
+  conversations: Conversation[];
+  activeId: string | null;
+  onSelect: (convId: string) => void;
+  /** Deletes at once, without asking: a conversation is cheap to start again. */
+  onDelete: (convId: string) => void;
+}
+
+export function ConversationTabs({ conversations, activeId, onSelect, onDelete }: ConversationTabsProps) {
+  const t = useT();
+  const [menu, setMenu] = useState<TabMenuState | null>(null);
+  const deleteAll = (ids: string[]) => ids.forEach(onDelete);
+
+  return (
+    <>
+      <div className="draft-tabs ai-tabs" role="tablist">
+        {conversations.map((conv, index) => (
+          <div
+            key={conv.id}
+            role="tab"
+            aria-selected={conv.id === activeId}
+            data-conv-id={conv.id}
+            className={cn('ws-tab', conv.id === activeId && 'ws-tab-active')}
+            onClick={() => onSelect(conv.id)}
+            onContextMenu={(e) => {
+              e.preventDefault();
+              setMenu({ x: e.clientX, y: e.clientY, index, stage: 'menu', action: 'right' });
+            }}
+          >
+            <span>{formatDateTime(conv.timeCreated)}</span>
+            <button
+              type="button"
+              className="ws-tab-close"
+              aria-label={t('common.close')}
+              onClick={(e) => {
+                e.stopPropagation();
+                onDelete(conv.id);
+              }}
+            >
+              <Icon name="close" size={14} />
+            </button>
+          </div>
+        ))}
+      </div>
+      <TabContextMenu
+        state={menu}
+        tabCount={conversations.length}
+        noun={t('tabMenu.nounConversation')}
+        onChange={setMenu}
+        onCloseRight={(index) => deleteAll(conversations.slice(index + 1).map((c) => c.id))}
+        onCloseOthers={(index) => deleteAll(conversations.filter((_, i) => i !== index).map((c) => c.id))}
+      />
+    </>
+  );
+}

@@ -1,0 +1,231 @@
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { flushSync } from 'react-dom';
+import { eventBus } from '../core/bus';
+import { t } from '../core/i18n';
+import { client } from '../core/rpc';
+import { questionMessages, retryMessages } from './chatMessages';
+import { useConversationStore } from './conversationStore';
+import { isAbortError, streamAiResponse } from './streamAiResponse';
+import type { ChatRequest } from './types';
+import type { ViewTarget } from './viewTarget';
+
+/** The text received so far by a conversation's running request. */
+export interface StreamState {
+  streaming: boolean;
+  content: string;
+  thinking: string;
+  /** Set while the request regenerates this turn's answer. */
+  retryTurnId?: string;
+}
+
+interface RunningRequest {
+  controller: AbortController;
+  docId: string;
+  turnId: string;
+  /** The stop request, so the turns are reloaded only once the service has kept what arrived. */
+  cancelled?: Promise<unknown>;
+}
+
+export type SendSpec =
+  | { kind: 'message'; question: string; hidden?: boolean; convId?: string; focus?: unknown; review?: boolean }
+  | { kind: 'retry'; turnId: string };
+
+export interface SessionContext {
+  docId: string;
+  target: ViewTarget;
+  versionId: string | undefined;
+}
+
+const IDLE: StreamState = { streaming: false, content: '', thinking: '' };
+
+function failureMessage(err: unknown): string {
+  if (!(err instanceof Error)) return t('ai.requestFailed');
+  return err.message || t('error.aiRequest');
+}
+
+/**
+ * The chat requests of the assistant panel: at most one per conversation, each with the text
+ * it has streamed so far; the active conversation, and the error box.
+ */
+export function useChatSession(context: SessionContext, onRequestStart: () => void) {
+  const [activeConvId, setActiveConvId] = useState<string | null>(null);
+  const [streams, setStreams] = useState<Record<string, StreamState>>({});
+  const [error, setError] = useState('');
+  const [streamThinkingExpanded, setStreamThinkingExpanded] = useState(false);
+  const running = useRef(new Map<string, RunningRequest>());
+  const latest = useRef({ ...context, activeConvId, onRequestStart });
+  latest.current = { ...context, activeConvId, onRequestStart };
+
+  const patchStream = useCallback((docId: string, convId: string, patch: Partial<StreamState>) => {
+    // Text of a request for an article that is no longer open is not kept.
+    if (latest.current.docId !== docId) return;
+    setStreams((s) => ({ ...s, [convId]: { ...(s[convId] ?? IDLE), ...patch } }));
+  }, []);
+
+  const stopRequest = useCallback((convId: string, entry: RunningRequest) => {
+    entry.cancelled = client.rpc('ai.cancel', { docId: entry.docId, convId, turnId: entry.turnId }).catch(() => {});
+    entry.controller.abort();
+    running.current.delete(convId);
+  }, []);
+
+  const createConversationForView = useCallback(() => {
+    const { docId, target, versionId } = latest.current;
+    return useConversationStore.getState().createConversation(docId, target.type, target.parentId, versionId, target.chapterId);
+  }, []);
+
+  const sendRequest = useCallback(
+    async (spec: SendSpec) => {
+      if (spec.kind === 'message' && !spec.question.trim()) return;
+      setError('');
+      setStreamThinkingExpanded(false);
+      const { docId, target } = latest.current;
+      const store = useConversationStore.getState;
+      let convId = (spec.kind === 'message' ? spec.convId : undefined) ?? latest.current.activeConvId ?? undefined;
+      if (convId && running.current.has(convId)) return;
+
+      const review = spec.kind === 'message' && Boolean(spec.review);
+      const focus = spec.kind === 'message' ? spec.focus : undefined;
+      let determined: string | undefined;
+      let entry: RunningRequest | undefined;
+      let turnId: string | undefined;
+      let failed = false;
+      try {
+        let request: ChatRequest;
+        if (spec.kind === 'message') {
+          if (!convId) {
+            const conv = await createConversationForView();
+            convId = conv.id;
+            setActiveConvId(conv.id);
+          }
+          determined = convId;
+          const before = store().turns[convId] ?? [];
+          const turn = await store().createTurn(docId, convId, spec.question, spec.hidden ? false : undefined);
+          turnId = turn.id;
+          request = {
+            docId,
+            convId,
+            turnId,
+            messages: questionMessages(before, spec.question),
+            reviewType: target.reviewType,
+            reviewFocus: focus,
+          };
+        } else {
+          if (!convId) return;
+          const turns = store().turns[convId] ?? [];
+          const index = turns.findIndex((turn) => turn.id === spec.turnId);
+          if (index < 0) return;
+          determined = convId;
+          const turn = turns[index];
+          turnId = turn.id;
+          request = {
+            docId,
+            convId,
+            turnId,
+            answerId: turn.answers[turn.currentAnswerIndex]?.id,
+            messages: retryMessages(turns, index),
+            reviewType: target.reviewType,
+          };
+        }
+
+        const requestConv = convId;
+        entry = { controller: new AbortController(), docId, turnId };
+        running.current.set(requestConv, entry);
+        patchStream(docId, requestConv, {
+          streaming: true,
+          content: '',
+          thinking: '',
+          retryTurnId: spec.kind === 'retry' ? turnId : undefined,
+        });
+        latest.current.onRequestStart();
+        // Each piece is drawn as soon as it arrives, not batched with the next ones.
+        await streamAiResponse(
+          request,
+          {
+            onThinking: (thinking) => flushSync(() => patchStream(docId, requestConv, { thinking })),
+            onContent: (content) => flushSync(() => patchStream(docId, requestConv, { content })),
+            onError: (message) => setError(message),
+          },
+          entry.controller.signal,
+        );
+      } catch (err) {
+        failed = true;
+        if (!isAbortError(err)) setError(failureMessage(err));
+      } finally {
+        if (determined) {
+          await entry?.cancelled;
+          await store().loadTurns(docId, determined).catch(() => {});
+          // A stop may already have freed the conversation for a newer request: leave that one be.
+          const current = running.current.get(determined);
+          if (!current || current === entry) {
+            running.current.delete(determined);
+            patchStream(docId, determined, { streaming: false, retryTurnId: undefined });
+          }
+          if (review) eventBus.emit(failed ? 'review:failed' : 'review:completed', { turnId, focus });
+        }
+      }
+    },
+    [createConversationForView, patchStream],
+  );
+
+  /** The stop button: the active conversation's request ends at once. */
+  const handleAbort = useCallback(() => {
+    const convId = latest.current.activeConvId;
+    const entry = convId ? running.current.get(convId) : undefined;
+    if (!convId || !entry) return;
+    stopRequest(convId, entry);
+    patchStream(entry.docId, convId, { streaming: false });
+  }, [patchStream, stopRequest]);
+
+  /** Closing a tab: its running request is stopped, then the conversation deleted. */
+  const deleteConversation = useCallback(
+    (convId: string) => {
+      const { docId, target, versionId } = latest.current;
+      const entry = running.current.get(convId);
+      if (entry) {
+        stopRequest(convId, entry);
+        setStreams((s) => {
+          const next = { ...s };
+          delete next[convId];
+          return next;
+        });
+      }
+      setActiveConvId((active) => (active === convId ? null : active));
+      useConversationStore
+        .getState()
+        .deleteConversation(docId, target.parentId, convId, versionId)
+        .catch(() => {});
+    },
+    [stopRequest],
+  );
+
+  const isRunning = useCallback((convId: string | null) => Boolean(convId && running.current.has(convId)), []);
+
+  // Another article: what was streamed for the last one is not shown.
+  useEffect(() => {
+    setStreams({});
+  }, [context.docId]);
+
+  // Leaving the page stops every request; the service keeps what arrived.
+  useEffect(() => {
+    const table = running.current;
+    return () => {
+      for (const entry of table.values()) entry.controller.abort();
+      table.clear();
+    };
+  }, []);
+
+  return {
+    activeConvId,
+    setActiveConvId,
+    streams,
+    error,
+    setError,
+    streamThinkingExpanded,
+    setStreamThinkingExpanded,
+    sendRequest,
+    handleAbort,
+    deleteConversation,
+    createConversationForView,
+    isRunning,
+  };
+}
