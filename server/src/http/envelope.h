@@ -3,10 +3,15 @@
 
 #include <string>
 
+#include "http/json_writer.h"
+
 namespace quillora {
 
 inline std::string okEnvelope(const nlohmann::json& data) {
-  return nlohmann::json{{"success", true}, {"data", data}}.dump();
+  std::string out = "{\"success\":true,\"data\":";
+  appendJson(out, data);
+  out += '}';
+  return out;
 }
 
 inline std::string errorEnvelope(const std::string& message, const std::string& code) {

@@ -13,7 +13,18 @@ Stmt::Stmt(sqlite3* db, std::string_view sql) : db_(db) {
   if (rc != SQLITE_OK) fail(db, rc, "prepare");
 }
 
-Stmt::~Stmt() { sqlite3_finalize(stmt_); }
+Stmt::Stmt(Connection& owner, std::string sql, sqlite3_stmt* stmt)
+    : db_(owner.raw()), stmt_(stmt), owner_(&owner), sql_(std::move(sql)) {}
+
+Stmt::~Stmt() {
+  if (owner_) {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    owner_->giveBack(std::move(sql_), stmt_);
+  } else {
+    sqlite3_finalize(stmt_);
+  }
+}
 
 Stmt& Stmt::bind(int idx, std::string_view v) {
   int rc = sqlite3_bind_text(stmt_, idx, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
@@ -75,7 +86,28 @@ Connection::Connection(const std::string& path) {
        "PRAGMA cache_size=-1024; PRAGMA temp_store=MEMORY;");
 }
 
-Connection::~Connection() { sqlite3_close_v2(db_); }
+Connection::~Connection() {
+  for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+  sqlite3_close_v2(db_);
+}
+
+Stmt Connection::prepare(std::string_view sql) {
+  std::string key(sql);
+  if (auto it = cache_.find(key); it != cache_.end()) {
+    sqlite3_stmt* st = it->second;
+    cache_.erase(it);
+    return Stmt(*this, std::move(key), st);
+  }
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v3(db_, key.data(), static_cast<int>(key.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+  if (rc != SQLITE_OK) fail(db_, rc, "prepare");
+  return Stmt(*this, std::move(key), st);
+}
+
+void Connection::giveBack(std::string sql, sqlite3_stmt* stmt) {
+  auto [it, inserted] = cache_.try_emplace(std::move(sql), stmt);
+  if (!inserted) sqlite3_finalize(stmt);
+}
 
 void Connection::exec(std::string_view sql) {
   std::string s(sql);

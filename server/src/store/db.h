@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace quillora {
@@ -20,9 +21,13 @@ struct DbError : std::runtime_error {
   DbError(int c, const std::string& what) : std::runtime_error(what), code(c) {}
 };
 
+class Connection;
+
 class Stmt {
  public:
   Stmt(sqlite3* db, std::string_view sql);
+  // A statement borrowed from a connection's cache; it goes back, reset, when destroyed.
+  Stmt(Connection& owner, std::string sql, sqlite3_stmt* stmt);
   ~Stmt();
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;
@@ -45,6 +50,8 @@ class Stmt {
  private:
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
+  Connection* owner_ = nullptr;
+  std::string sql_;
 };
 
 // One open SQLite connection with the settings every connection of ours needs.
@@ -57,11 +64,18 @@ class Connection {
 
   sqlite3* raw() const { return db_; }
   void exec(std::string_view sql);
-  Stmt prepare(std::string_view sql) { return Stmt(db_, sql); }
+  // Compiling SQL costs more than running these small queries, so each connection keeps
+  // its compiled statements. A statement in use is checked out, so nested use of the same
+  // text simply compiles a second one.
+  Stmt prepare(std::string_view sql);
   int changes() const { return sqlite3_changes(db_); }
 
  private:
+  friend class Stmt;
+  void giveBack(std::string sql, sqlite3_stmt* stmt);
+
   sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, sqlite3_stmt*> cache_;
 };
 
 // A small pool of connections to one database file. Reads run on any connection at once

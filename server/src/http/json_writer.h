@@ -1,0 +1,14 @@
+#pragma once
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace quillora {
+
+// Serialises a reply. Replies are mostly long runs of stored text, and copying those runs
+// whole is several times faster than the library's per-character escaping. Invalid UTF-8
+// (which the service never stores, but a provider might send) becomes U+FFFD.
+void appendJson(std::string& out, const nlohmann::json& value);
+std::string toJson(const nlohmann::json& value);
+
+}  // namespace quillora
