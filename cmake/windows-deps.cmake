@@ -1,0 +1,38 @@
+# The libraries of the Windows build, under the target names the Linux build gets from its
+# packages. scripts/build-windows fills QUILLORA_WIN_DEPS (default build-win/deps) first:
+#   sqlite/      sqlite3.c and sqlite3.h, the amalgamation shipped in an npm package
+#   include/     nlohmann/ (Debian's headers) and httplib.h (Debian's source package)
+set(QUILLORA_WIN_DEPS ${CMAKE_BINARY_DIR}/deps CACHE PATH "Third-party sources for the Windows build")
+foreach(_needed sqlite/sqlite3.c include/nlohmann/json.hpp include/httplib.h)
+  if(NOT EXISTS ${QUILLORA_WIN_DEPS}/${_needed})
+    message(FATAL_ERROR "${QUILLORA_WIN_DEPS}/${_needed} is missing: run scripts/build-windows")
+  endif()
+endforeach()
+
+add_library(quillora_sqlite3 STATIC ${QUILLORA_WIN_DEPS}/sqlite/sqlite3.c)
+target_include_directories(quillora_sqlite3 SYSTEM PUBLIC ${QUILLORA_WIN_DEPS}/sqlite)
+target_compile_definitions(quillora_sqlite3 PRIVATE
+  SQLITE_THREADSAFE=1 SQLITE_OMIT_LOAD_EXTENSION)
+target_compile_options(quillora_sqlite3 PRIVATE -w)
+add_library(SQLite::SQLite3 ALIAS quillora_sqlite3)
+
+add_library(quillora_json INTERFACE)
+target_include_directories(quillora_json SYSTEM INTERFACE ${QUILLORA_WIN_DEPS}/include)
+add_library(nlohmann_json::nlohmann_json ALIAS quillora_json)
+
+add_library(quillora_httplib INTERFACE)
+target_include_directories(quillora_httplib SYSTEM INTERFACE ${QUILLORA_WIN_DEPS}/include)
+target_link_libraries(quillora_httplib INTERFACE ws2_32)
+add_library(PkgConfig::HTTPLIB ALIAS quillora_httplib)
+
+if(QUILLORA_BUILD_TESTS)
+  # Debian's libgtest-dev ships the sources; build them with the cross compiler.
+  set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  if(NOT TARGET GTest::gtest)
+    add_library(GTest::gtest ALIAS gtest)
+    add_library(GTest::gtest_main ALIAS gtest_main)
+  endif()
+endif()
