@@ -60,7 +60,12 @@ export function AiPanel(props: AiPanelProps) {
   // The operations are stable across renders; the session object itself is not.
   const { activeConvId, setActiveConvId, setError, sendRequest, handleAbort, createConversationForView, isRunning } = session;
 
-  const conversations = useConversationStore((s) => (s.docId === docId ? s.conversations[key] : undefined)) ?? NO_CONVERSATIONS;
+  const listed = useConversationStore((s) => (s.docId === docId ? s.conversations[key] : undefined)) ?? NO_CONVERSATIONS;
+  const { closing } = session;
+  const conversations = useMemo(
+    () => (closing.size === 0 ? listed : listed.filter((c) => !closing.has(c.id))),
+    [listed, closing],
+  );
   const turns = useConversationStore((s) => (activeConvId && s.docId === docId ? s.turns[activeConvId] : undefined)) ?? NO_TURNS;
   const stream = activeConvId ? session.streams[activeConvId] : undefined;
   const streaming = Boolean(stream?.streaming);
@@ -224,7 +229,6 @@ export function AiPanel(props: AiPanelProps) {
                     value={input}
                     placeholder={placeholder}
                     disabled={streaming}
-                    autoHeight
                     maxLength={QUESTION_MAX_LENGTH}
                     onChange={setInput}
                     onEnter={handleSend}

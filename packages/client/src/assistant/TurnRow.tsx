@@ -74,8 +74,9 @@ export function TurnRow({
   let answerPart: ReactNode;
   if (streamingBubble) answerPart = streamingBubble;
   else if (count === 0)
-    // A question whose answer never came (a failure before any text) can still be asked again.
-    answerPart = <div className="ai-answer-foot ai-answer-foot-bare">{refresh}</div>;
+    // A question whose answer never came (a failure before any text) can be asked again; not
+    // while its conversation streams, since that is this question being answered.
+    answerPart = retryDisabled ? null : <div className="ai-answer-foot ai-answer-foot-bare">{refresh}</div>;
   else
     answerPart = answers.map((answer, index) => (
       <AnswerBubble

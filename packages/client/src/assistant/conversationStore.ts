@@ -95,7 +95,7 @@ export const useConversationStore = create<ConversationState>()((set, get) => {
     },
 
     loadTurns(docId, convId) {
-      if (get().docId !== docId) return Promise.resolve();
+      if (get().docId !== docId || deleted.has(convId)) return Promise.resolve();
       return sharedLoad(turnLoads, `${docId}:${convId}`, async () => {
         try {
           const list = await client.rpc<Turn[]>('turns.list', { docId, convId });

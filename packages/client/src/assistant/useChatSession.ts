@@ -24,6 +24,8 @@ interface RunningRequest {
   turnId: string;
   /** The stop request, so the turns are reloaded only once the service has kept what arrived. */
   cancelled?: Promise<unknown>;
+  /** Its conversation's tab was closed: there are no turns to reload. */
+  closed?: boolean;
 }
 
 export type SendSpec =
@@ -52,6 +54,8 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
   const [streams, setStreams] = useState<Record<string, StreamState>>({});
   const [error, setError] = useState('');
   const [streamThinkingExpanded, setStreamThinkingExpanded] = useState(false);
+  // Tabs being closed leave at once; one whose deletion fails comes back.
+  const [closing, setClosing] = useState<ReadonlySet<string>>(() => new Set());
   const running = useRef(new Map<string, RunningRequest>());
   const latest = useRef({ ...context, activeConvId, onRequestStart });
   latest.current = { ...context, activeConvId, onRequestStart };
@@ -153,7 +157,7 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
       } finally {
         if (determined) {
           await entry?.cancelled;
-          await store().loadTurns(docId, determined).catch(() => {});
+          if (!entry?.closed) await store().loadTurns(docId, determined).catch(() => {});
           // A stop may already have freed the conversation for a newer request: leave that one be.
           const current = running.current.get(determined);
           if (!current || current === entry) {
@@ -182,6 +186,7 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
       const { docId, target, versionId } = latest.current;
       const entry = running.current.get(convId);
       if (entry) {
+        entry.closed = true;
         stopRequest(convId, entry);
         setStreams((s) => {
           const next = { ...s };
@@ -190,10 +195,18 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
         });
       }
       setActiveConvId((active) => (active === convId ? null : active));
+      setClosing((s) => new Set(s).add(convId));
       useConversationStore
         .getState()
         .deleteConversation(docId, target.parentId, convId, versionId)
-        .catch(() => {});
+        .catch(() => {})
+        .finally(() =>
+          setClosing((s) => {
+            const next = new Set(s);
+            next.delete(convId);
+            return next;
+          }),
+        );
     },
     [stopRequest],
   );
@@ -218,6 +231,7 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
     activeConvId,
     setActiveConvId,
     streams,
+    closing,
     error,
     setError,
     streamThinkingExpanded,
