@@ -101,6 +101,21 @@ describe('conversation store requests', () => {
   });
 });
 
+it('shows a turn once when the turn list that holds it came before the creation reply', async () => {
+  const created = deferred<Turn>();
+  fakeRpc({
+    'conversations.list': () => [],
+    'turns.create': () => created.promise,
+    'turns.list': () => [makeTurn('t1', 'c1', 0)],
+  });
+  await store().loadConversations('d1', 'd1', 'casual');
+  const creating = store().createTurn('d1', 'c1', 'q');
+  await store().loadTurns('d1', 'c1');
+  created.resolve(makeTurn('t1', 'c1', 0));
+  await creating;
+  expect(store().turns.c1.map((t) => t.id)).toEqual(['t1']);
+});
+
 describe('choosing an answer', () => {
   it('sends the index with the turn\'s conversation, then shows the service\'s turn', async () => {
     const stored = { ...makeTurn('t1', 'c1', 3), currentAnswerIndex: 2 };

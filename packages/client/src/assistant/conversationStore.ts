@@ -75,7 +75,10 @@ export const useConversationStore = create<ConversationState>()((set, get) => {
     async createConversation(docId, type, parentId, draftId, chapterId) {
       const conv = await client.rpc<Conversation>('conversations.create', { docId, type, parentId, draftId, chapterId });
       const key = listKey(parentId, draftId);
-      forDoc(docId, (s) => ({ conversations: { ...s.conversations, [key]: [conv, ...(s.conversations[key] ?? [])] } }));
+      // A list that arrived meanwhile may hold it already.
+      forDoc(docId, (s) => ({
+        conversations: { ...s.conversations, [key]: [conv, ...(s.conversations[key] ?? []).filter((c) => c.id !== conv.id)] },
+      }));
       return conv;
     },
 
@@ -115,7 +118,11 @@ export const useConversationStore = create<ConversationState>()((set, get) => {
         question: question ?? '',
         questionVisible: questionVisible === false ? false : undefined,
       });
-      forDoc(docId, (s) => ({ turns: { ...s.turns, [convId]: [...(s.turns[convId] ?? []), turn] } }));
+      // A turn list loaded meanwhile may hold it already.
+      forDoc(docId, (s) => {
+        const held = s.turns[convId] ?? [];
+        return { turns: { ...s.turns, [convId]: held.some((t) => t.id === turn.id) ? held : [...held, turn] } };
+      });
       return turn;
     },
 
