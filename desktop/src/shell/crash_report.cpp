@@ -5,6 +5,9 @@
 #include <cstring>
 #include <system_error>
 
+#include "shell/install_layout.h"
+#include "shell/log_file.h"
+
 namespace quillora {
 
 FailureKind failure_kind(const std::string& detail) {
@@ -39,7 +42,7 @@ std::string log_entry(FailureKind kind, const std::string& detail) {
 }
 
 std::optional<std::filesystem::path> local_app_data(const EnvLookup& env) {
-    if (auto value = non_empty(env, "LOCALAPPDATA")) return std::filesystem::path(*value);
+    if (auto value = non_empty(env, "LOCALAPPDATA")) return path_from_text(*value);
 #ifndef _WIN32
     if (auto xdg = non_empty(env, "XDG_DATA_HOME"); xdg && xdg->front() == '/') {
         return std::filesystem::path(*xdg);
@@ -73,21 +76,22 @@ std::string write_crash_report(const std::optional<std::string>& detail_in,
             std::error_code ignored;
             std::filesystem::create_directories(path.parent_path(), ignored);
         }
-        std::FILE* file = std::fopen(path.c_str(), "ab");
+        std::string open_error;
+        std::FILE* file = open_log_for_append(path, open_error);
         if (file == nullptr) {
-            diagnostics << "[quillora] 无法打开日志 " << path.string() << ": "
-                        << std::strerror(errno) << '\n';
+            diagnostics << "[quillora] 无法打开日志 " << path_text(path) << ": " << open_error
+                        << '\n';
             continue;
         }
         const bool written = std::fwrite(entry.data(), 1, entry.size(), file) == entry.size();
         const int write_errno = errno;
         const bool closed = std::fclose(file) == 0;
         if (!written || !closed) {
-            diagnostics << "[quillora] 写日志失败 " << path.string() << ": "
+            diagnostics << "[quillora] 写日志失败 " << path_text(path) << ": "
                         << std::strerror(written ? errno : write_errno) << '\n';
             continue;
         }
-        return body + "\n\n（日志已写入：" + path.string() + "）";
+        return body + "\n\n（日志已写入：" + path_text(path) + "）";
     }
     diagnostics << "[quillora] 所有候选路径均不可写，日志仅输出到 stderr\n" << entry;
     return body;

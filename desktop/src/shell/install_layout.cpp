@@ -1,10 +1,14 @@
 #include "shell/install_layout.h"
 
 #include "shell/startup_messages.h"
+#include "shell/wide_text.h"
 
 namespace quillora {
 
 std::string path_text(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return utf8_from_wide(path.native());
+#else
     const std::string& bytes = path.native();
     std::string out;
     out.reserve(bytes.size());
@@ -32,6 +36,16 @@ std::string path_text(const std::filesystem::path& path) {
         }
     }
     return out;
+#endif
+}
+
+std::filesystem::path path_from_text(const std::string& text) {
+#ifdef _WIN32
+    // A narrow path is read in the ANSI code page there, not as UTF-8.
+    return std::filesystem::path(wide_from_utf8(text));
+#else
+    return std::filesystem::path(text);
+#endif
 }
 
 Result<std::string> web_root_beside(const Result<std::filesystem::path>& program) {

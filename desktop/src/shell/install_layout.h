@@ -13,6 +13,9 @@ Result<std::filesystem::path> program_path();
 // Path text handed to the service; bytes that are not valid UTF-8 become U+FFFD.
 std::string path_text(const std::filesystem::path& path);
 
+// The path a UTF-8 text names (the inverse of path_text).
+std::filesystem::path path_from_text(const std::string& text);
+
 // "dist-h5" inside the directory holding the program.
 Result<std::string> web_root_beside(const Result<std::filesystem::path>& program);
 

@@ -33,7 +33,7 @@ std::vector<std::string> linux_preferred_languages(const EnvLookup& env) {
 }
 
 MenuLanguage choose_menu_language(const EnvLookup& env) {
-    return choose_menu_language(linux_preferred_languages(env), env("LANG"));
+    return choose_menu_language(system_preferred_languages(env), env("LANG"));
 }
 
 }  // namespace quillora

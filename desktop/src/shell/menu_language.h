@@ -21,6 +21,10 @@ MenuLanguage choose_menu_language(const std::vector<std::string>& preferred,
 // separated list), else LC_ALL, else LC_MESSAGES.
 std::vector<std::string> linux_preferred_languages(const EnvLookup& env);
 
+// The user's preferred UI languages as the platform lists them (platform code): Linux reads
+// the environment, Windows asks GetUserPreferredUILanguages.
+std::vector<std::string> system_preferred_languages(const EnvLookup& env);
+
 // The whole decision for this platform.
 MenuLanguage choose_menu_language(const EnvLookup& env);
 

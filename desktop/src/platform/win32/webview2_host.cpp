@@ -1,0 +1,245 @@
+#include "platform/win32/webview2_host.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include "platform/win32/win_error.h"
+#include "shell/wide_text.h"
+
+namespace quillora::win32 {
+namespace {
+
+using namespace webview2;
+
+// A COM object of ours whose Invoke forwards to a function.
+template <typename Interface, typename... Args>
+class Handler final : public Interface {
+public:
+    Handler(const IID& iid, std::function<HRESULT(Args...)> fn) : iid_(iid), fn_(std::move(fn)) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if (out == nullptr) return E_POINTER;
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, iid_)) {
+            *out = static_cast<Interface*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return fn_(args...); }
+
+private:
+    IID iid_;
+    std::function<HRESULT(Args...)> fn_;
+    std::atomic<ULONG> refs_{1};
+};
+
+// Hands a new handler to `call` and drops our reference afterwards.
+template <typename H, typename Call>
+HRESULT with_handler(H* handler, Call call) {
+    const HRESULT hr = call(handler);
+    handler->Release();
+    return hr;
+}
+
+std::string hresult_text(HRESULT hr) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hr));
+    return std::string(code) + " " + error_text(static_cast<unsigned long>(hr));
+}
+
+Failure webview_error(const std::string& what, HRESULT hr) {
+    return Failure{"WebView2 error: " + what + ": " + hresult_text(hr), true};
+}
+
+std::wstring registry_version(HKEY root, const wchar_t* key) {
+    wchar_t value[64] = {};
+    DWORD size = sizeof value;
+    if (RegGetValueW(root, key, L"pv", RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS) return {};
+    std::wstring version(value);
+    return version == L"0.0.0.0" ? std::wstring() : version;
+}
+
+std::string take_string(LPWSTR text) {
+    if (text == nullptr) return {};
+    std::string out = utf8_from_wide(text);
+    CoTaskMemFree(text);
+    return out;
+}
+
+}  // namespace
+
+std::wstring installed_webview2_version() {
+    static const wchar_t* kMachine =
+        L"SOFTWARE\\WOW6432Node\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+    static const wchar_t* kUser =
+        L"Software\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+    if (auto v = registry_version(HKEY_LOCAL_MACHINE, kMachine); !v.empty()) return v;
+    return registry_version(HKEY_CURRENT_USER, kUser);
+}
+
+WebViewHost::~WebViewHost() {
+    if (view_ != nullptr) view_->Release();
+    if (controller_ != nullptr) {
+        controller_->Close();
+        controller_->Release();
+    }
+}
+
+Status WebViewHost::create(HWND parent, const std::wstring& user_data_folder,
+                           const std::string& init_script, Callbacks callbacks) {
+    callbacks_ = std::move(callbacks);
+    // The loader ships beside the program; only that copy is loaded.
+    wchar_t program[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
+    std::wstring loader_path(program, length);
+    loader_path = loader_path.substr(0, loader_path.find_last_of(L"\\/") + 1) + L"WebView2Loader.dll";
+    loader_ = LoadLibraryExW(loader_path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (loader_ == nullptr) {
+        return Failure{"WebView2 error: cannot load " + utf8_from_wide(loader_path) + ": " +
+                           error_text(GetLastError()),
+                       true};
+    }
+    auto create_environment = reinterpret_cast<CreateEnvironmentWithOptions>(
+        reinterpret_cast<void*>(GetProcAddress(loader_, "CreateCoreWebView2EnvironmentWithOptions")));
+    if (create_environment == nullptr) {
+        return Failure{"WebView2 error: the loader has no CreateCoreWebView2EnvironmentWithOptions", true};
+    }
+
+    // The two creation steps complete on this thread's message loop; pump it until both
+    // have answered.
+    bool done = false;
+    Status outcome;
+    auto on_controller = new Handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
+                                     ICoreWebView2Controller*>(
+        kControllerCompletedHandler, [&](HRESULT hr, ICoreWebView2Controller* controller) -> HRESULT {
+            done = true;
+            if (FAILED(hr) || controller == nullptr) {
+                outcome = webview_error("creating the web view failed", hr);
+                return S_OK;
+            }
+            controller_ = controller;
+            controller_->AddRef();
+            controller_->get_CoreWebView2(&view_);
+            return S_OK;
+        });
+    auto on_environment = new Handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
+                                      ICoreWebView2Environment*>(
+        kEnvironmentCompletedHandler, [&](HRESULT hr, ICoreWebView2Environment* environment) -> HRESULT {
+            if (FAILED(hr) || environment == nullptr) {
+                done = true;
+                outcome = webview_error("creating the environment failed", hr);
+                return S_OK;
+            }
+            const HRESULT started = environment->CreateCoreWebView2Controller(parent, on_controller);
+            if (FAILED(started)) {
+                done = true;
+                outcome = webview_error("creating the web view failed", started);
+            }
+            return S_OK;
+        });
+    const HRESULT started = create_environment(nullptr, user_data_folder.c_str(), nullptr, on_environment);
+    on_environment->Release();
+    if (FAILED(started)) {
+        on_controller->Release();
+        return webview_error("creating the environment failed", started);
+    }
+    bool quit_seen = false;
+    int quit_code = 0;
+    MSG msg;
+    while (!done && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    if (!done && msg.message == WM_QUIT) {
+        quit_seen = true;
+        quit_code = static_cast<int>(msg.wParam);
+    }
+    on_controller->Release();
+    if (quit_seen) {
+        PostQuitMessage(quit_code);
+        return Failure{"WebView2 error: the application ended while the web view was created", true};
+    }
+    if (!outcome) return outcome;
+    if (view_ == nullptr) return Failure{"WebView2 error: the controller has no web view", true};
+
+    EventRegistrationToken token{};
+    with_handler(new Handler<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
+                             ICoreWebView2WebMessageReceivedEventArgs*>(
+                     kWebMessageReceivedHandler,
+                     [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) -> HRESULT {
+                         LPWSTR source = nullptr;
+                         LPWSTR text = nullptr;
+                         args->get_Source(&source);
+                         const HRESULT got = args->TryGetWebMessageAsString(&text);
+                         const std::string page = take_string(source);
+                         const std::string message = take_string(text);
+                         if (SUCCEEDED(got) && callbacks_.on_message) callbacks_.on_message(page, message);
+                         return S_OK;
+                     }),
+                 [&](auto* h) { return view_->add_WebMessageReceived(h, &token); });
+    // The shell has one window: requests for new ones are dropped, as on Linux.
+    with_handler(new Handler<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
+                             ICoreWebView2NewWindowRequestedEventArgs*>(
+                     kNewWindowRequestedHandler,
+                     [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
+                         return args->put_Handled(TRUE);
+                     }),
+                 [&](auto* h) { return view_->add_NewWindowRequested(h, &token); });
+    with_handler(new Handler<ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller*,
+                             ICoreWebView2AcceleratorKeyPressedEventArgs*>(
+                     kAcceleratorKeyPressedHandler,
+                     [this](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) -> HRESULT {
+                         KeyEventKind kind = KeyUp;
+                         UINT key = 0;
+                         args->get_KeyEventKind(&kind);
+                         args->get_VirtualKey(&key);
+                         if (kind == KeyDown && callbacks_.on_key && callbacks_.on_key(key)) {
+                             args->put_Handled(TRUE);
+                         }
+                         return S_OK;
+                     }),
+                 [&](auto* h) { return controller_->add_AcceleratorKeyPressed(h, &token); });
+
+    const std::wstring script = wide_from_utf8(init_script);
+    const HRESULT added = with_handler(
+        new Handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT, LPCWSTR>(
+            kAddScriptCompletedHandler, [](HRESULT, LPCWSTR) -> HRESULT { return S_OK; }),
+        [&](auto* h) { return view_->AddScriptToExecuteOnDocumentCreated(script.c_str(), h); });
+    if (FAILED(added)) return webview_error("adding the page bridge failed", added);
+    fit(parent);
+    controller_->put_IsVisible(TRUE);
+    return {};
+}
+
+void WebViewHost::navigate(const std::string& url) {
+    if (view_ != nullptr) view_->Navigate(wide_from_utf8(url).c_str());
+}
+
+void WebViewHost::execute_script(const std::string& script) {
+    if (view_ == nullptr) return;
+    // Nothing is awaited and an evaluation error is dropped.
+    with_handler(new Handler<ICoreWebView2ExecuteScriptCompletedHandler, HRESULT, LPCWSTR>(
+                     kExecuteScriptCompletedHandler, [](HRESULT, LPCWSTR) -> HRESULT { return S_OK; }),
+                 [&](auto* h) { return view_->ExecuteScript(wide_from_utf8(script).c_str(), h); });
+}
+
+void WebViewHost::fit(HWND parent) {
+    if (controller_ == nullptr) return;
+    RECT bounds{};
+    GetClientRect(parent, &bounds);
+    controller_->put_Bounds(bounds);
+}
+
+void WebViewHost::focus() {
+    if (controller_ != nullptr) controller_->MoveFocus(Programmatic);
+}
+
+}  // namespace quillora::win32

@@ -1,0 +1,353 @@
+#include "platform/win32/win32_backend.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+#include <shobjidl.h>
+#include <urlmon.h>
+
+#include <iostream>
+
+#include "platform/win32/win_error.h"
+#include "shell/crash_report.h"
+#include "shell/env.h"
+#include "shell/install_layout.h"
+#include "shell/product.h"
+#include "shell/startup_messages.h"
+#include "shell/wide_text.h"
+
+namespace quillora::win32 {
+namespace {
+
+constexpr const wchar_t* kWindowClass = L"QuilloraMainWindow";
+
+// Logical pixels to the window's physical ones.
+int scaled(int logical, HWND window) {
+    const UINT dpi = window != nullptr ? GetDpiForWindow(window) : GetDpiForSystem();
+    return MulDiv(logical, static_cast<int>(dpi), 96);
+}
+
+// The outer size whose client area (below the menu bar) is `width` x `height` logical pixels.
+SIZE outer_size(int width, int height, HWND window, bool has_menu) {
+    RECT rect{0, 0, scaled(width, window), scaled(height, window)};
+    AdjustWindowRectExForDpi(&rect, WS_OVERLAPPEDWINDOW, has_menu, 0,
+                             window != nullptr ? GetDpiForWindow(window) : GetDpiForSystem());
+    return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+std::wstring web_view_data_folder() {
+    // Beside the program is read-only once installed under Program Files.
+    const auto base = local_app_data(process_env());
+    if (!base) return {};
+    return (*base / "quillora" / "WebView2").wstring();
+}
+
+HRESULT CALLBACK notice_callback(HWND, UINT notification, WPARAM, LPARAM lparam, LONG_PTR) {
+    if (notification == TDN_HYPERLINK_CLICKED) {
+        ShellExecuteW(nullptr, L"open", reinterpret_cast<LPCWSTR>(lparam), nullptr, nullptr, SW_SHOWNORMAL);
+    }
+    return S_OK;
+}
+
+}  // namespace
+
+bool dialogs_suppressed() { return non_empty(process_env(), kNoDialogsVariable).has_value(); }
+
+Win32Backend::~Win32Backend() {
+    if (menu_.accelerators != nullptr) DestroyAcceleratorTable(menu_.accelerators);
+    // A menu bar that never reached a window is ours to destroy.
+    if (menu_.bar != nullptr && window_ == nullptr) DestroyMenu(menu_.bar);
+}
+
+int Win32Backend::run(const std::function<void()>& on_ready, const std::function<void()>& on_exit) {
+    // WebView2 and the folder dialog need a single-threaded apartment on the UI thread.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    on_ready();
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (window_ != nullptr && menu_.accelerators != nullptr &&
+            TranslateAcceleratorW(window_, menu_.accelerators, &msg)) {
+            continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    on_exit();
+    CoUninitialize();
+    return exit_status_;
+}
+
+void Win32Backend::request_exit(int status) {
+    exit_status_ = status;
+    if (window_ != nullptr) {
+        quit_on_destroy_ = false;
+        DestroyWindow(window_);
+    }
+    PostQuitMessage(status);
+}
+
+Status Win32Backend::install_menu(const AppMenu& menu,
+                                  std::function<void(const std::string& id)> on_command) {
+    on_command_ = std::move(on_command);
+    std::string error;
+    if (!build_native_menu(menu, menu_, error)) return Failure{"无法创建菜单：" + error, true};
+    return {};
+}
+
+Status Win32Backend::open_main_window(const std::string& url) {
+    IUri* parsed = nullptr;
+    const HRESULT parse = CreateUri(wide_from_utf8(url).c_str(), Uri_CREATE_CANONICALIZE, 0, &parsed);
+    if (FAILED(parse)) return Failure{messages::invalid_window_url(url, error_text(static_cast<unsigned long>(parse)))};
+    parsed->Release();
+
+    if (installed_webview2_version().empty()) {
+        show_runtime_notice();
+        return Failure{kRuntimeMissing, true};
+    }
+
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = window_proc;
+    window_class.hInstance = instance;
+    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    window_class.lpszClassName = kWindowClass;
+    RegisterClassExW(&window_class);
+
+    const SIZE size = outer_size(product::kWindowWidth, product::kWindowHeight, nullptr, menu_.bar != nullptr);
+    window_ = CreateWindowExW(0, kWindowClass, wide_from_utf8(product::kBrand).c_str(), WS_OVERLAPPEDWINDOW,
+                              CW_USEDEFAULT, CW_USEDEFAULT, size.cx, size.cy, nullptr, menu_.bar, instance, this);
+    if (window_ == nullptr) return Failure{"无法创建窗口：" + error_text(GetLastError()), true};
+
+    const std::string bridge = bridge_init_script("window.chrome.webview.postMessage(message)");
+    auto created = web_view_.create(
+        window_, web_view_data_folder(), bridge,
+        {[this](const std::string& source, const std::string& message) { on_page_message(source, message); },
+         [this](UINT key) { return on_page_key(key); }});
+    if (!created) {
+        // A failed start leaves no window behind; its end must not end the loop before the
+        // failure report has been shown.
+        quit_on_destroy_ = false;
+        DestroyWindow(window_);
+        window_ = nullptr;
+        quit_on_destroy_ = true;
+        return created;
+    }
+    ShowWindow(window_, SW_SHOWNORMAL);
+    UpdateWindow(window_);
+    web_view_.navigate(url);
+    web_view_.focus();
+    return {};
+}
+
+LRESULT CALLBACK Win32Backend::window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<Win32Backend*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr || self->window_ == nullptr) return DefWindowProcW(window, message, wparam, lparam);
+    return self->handle(message, wparam, lparam);
+}
+
+LRESULT Win32Backend::handle(UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+        case WM_SIZE:
+            web_view_.fit(window_);
+            return 0;
+        case WM_SETFOCUS:
+            web_view_.focus();
+            return 0;
+        case WM_GETMINMAXINFO: {
+            const SIZE minimum =
+                outer_size(product::kWindowMinWidth, product::kWindowMinHeight, window_, menu_.bar != nullptr);
+            reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = {minimum.cx, minimum.cy};
+            return 0;
+        }
+        case WM_COMMAND:
+            if (HIWORD(wparam) <= 1) on_menu_item(LOWORD(wparam));
+            return 0;
+        case WM_DESTROY:
+            window_ = nullptr;
+            // Closing the only window ends the application.
+            if (quit_on_destroy_) PostQuitMessage(exit_status_);
+            return 0;
+        default:
+            return DefWindowProcW(window_, message, wparam, lparam);
+    }
+}
+
+void Win32Backend::on_menu_item(UINT id) {
+    if (id < kFirstMenuCommand || id - kFirstMenuCommand >= menu_.items.size()) return;
+    const MenuItem& item = menu_.items[id - kFirstMenuCommand];
+    if (item.kind == MenuItem::Kind::Command) {
+        if (on_command_) on_command_(item.id);
+        return;
+    }
+    switch (item.action) {
+        case StandardAction::About: {
+            const std::wstring text = wide_from_utf8(std::string(product::kBrand) + " " + product::kVersion);
+            MessageBoxW(window_, text.c_str(), wide_from_utf8(product::kBrand).c_str(), MB_OK | MB_ICONINFORMATION);
+            return;
+        }
+        case StandardAction::Exit: request_exit(0); return;
+        default: press_in_page(item.action); return;
+    }
+}
+
+// The edit items do what their shortcut does in the page: the keys are sent to it.
+void Win32Backend::press_in_page(StandardAction action) {
+    WORD key = 0;
+    switch (action) {
+        case StandardAction::Undo: key = 'Z'; break;
+        case StandardAction::Redo: key = 'Y'; break;
+        case StandardAction::Cut: key = 'X'; break;
+        case StandardAction::Copy: key = 'C'; break;
+        case StandardAction::Paste: key = 'V'; break;
+        case StandardAction::SelectAll: key = 'A'; break;
+        default: return;
+    }
+    web_view_.focus();
+    INPUT inputs[4] = {};
+    for (auto& input : inputs) input.type = INPUT_KEYBOARD;
+    inputs[0].ki.wVk = VK_CONTROL;
+    inputs[1].ki.wVk = key;
+    inputs[2].ki.wVk = key;
+    inputs[2].ki.dwFlags = KEYEVENTF_KEYUP;
+    inputs[3].ki.wVk = VK_CONTROL;
+    inputs[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(4, inputs, sizeof(INPUT));
+}
+
+// Keys pressed while the page has the focus never reach the window's accelerator table.
+bool Win32Backend::on_page_key(UINT virtual_key) {
+    if (menu_.accelerators == nullptr) return false;
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    const bool alt = GetKeyState(VK_MENU) < 0;
+    const int count = CopyAcceleratorTableW(menu_.accelerators, nullptr, 0);
+    std::vector<ACCEL> table(static_cast<size_t>(count));
+    CopyAcceleratorTableW(menu_.accelerators, table.data(), count);
+    for (const ACCEL& accel : table) {
+        if (accel.key == virtual_key && ((accel.fVirt & FCONTROL) != 0) == ctrl &&
+            ((accel.fVirt & FSHIFT) != 0) == shift && ((accel.fVirt & FALT) != 0) == alt) {
+            on_menu_item(accel.cmd);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Win32Backend::on_page_message(const std::string& source, const std::string& message) {
+    // The address of the page that posted the message, as the web view reports it.
+    auto reply = dispatch_bridge_message(*this, product::kMainWindowLabel, source, message);
+    if (reply) evaluate_script(product::kMainWindowLabel, *reply);
+}
+
+void Win32Backend::evaluate_script(const std::string& window_label, const std::string& script) {
+    if (window_label != product::kMainWindowLabel || window_ == nullptr) return;
+    web_view_.execute_script(script);
+}
+
+void Win32Backend::show_error_box(const std::string& title, const std::string& text) {
+    if (dialogs_suppressed()) {
+        std::cerr << "[quillora] (dialog) " << title << "\n" << text << "\n" << std::flush;
+        return;
+    }
+    MessageBoxW(nullptr, wide_from_utf8(text).c_str(), wide_from_utf8(title).c_str(),
+                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+void Win32Backend::show_runtime_notice() {
+    static const wchar_t* kText =
+        L"Could not find the WebView2 Runtime.\n\n"
+        L"Make sure it is installed or download it from "
+        L"<A HREF=\"https://developer.microsoft.com/microsoft-edge/webview2/\">"
+        L"https://developer.microsoft.com/microsoft-edge/webview2/</A>\n\n"
+        L"You may have it installed on another user account, but it is not available for this one.";
+    if (dialogs_suppressed()) {
+        std::cerr << "[quillora] (dialog) Error\n" << utf8_from_wide(kText) << "\n" << std::flush;
+        return;
+    }
+    TASKDIALOGCONFIG config{};
+    config.cbSize = sizeof config;
+    config.dwFlags = TDF_ENABLE_HYPERLINKS;
+    config.dwCommonButtons = TDCBF_OK_BUTTON;
+    config.pszWindowTitle = L"Error";
+    config.pszMainIcon = TD_ERROR_ICON;
+    config.pszContent = kText;
+    config.pfCallback = notice_callback;
+    TaskDialogIndirect(&config, nullptr, nullptr, nullptr);
+}
+
+Status Win32Backend::set_window_title(const std::string& title) {
+    if (window_ == nullptr) return Failure{"窗口不存在：main"};
+    SetWindowTextW(window_, wide_from_utf8(title).c_str());
+    return {};
+}
+
+Status Win32Backend::toggle_maximize() {
+    if (window_ == nullptr) return Failure{"窗口不存在：main"};
+    ShowWindow(window_, IsZoomed(window_) ? SW_RESTORE : SW_MAXIMIZE);
+    return {};
+}
+
+std::string Win32Backend::window_title() {
+    if (window_ == nullptr) return "";
+    std::wstring title(static_cast<size_t>(GetWindowTextLengthW(window_)) + 1, L'\0');
+    title.resize(static_cast<size_t>(GetWindowTextW(window_, title.data(), static_cast<int>(title.size()))));
+    return utf8_from_wide(title);
+}
+
+Status Win32Backend::open_url(const std::string& url) {
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", wide_from_utf8(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (result <= 32) return Failure{"无法打开地址 " + url + "：" + error_text(GetLastError())};
+    return {};
+}
+
+Result<std::vector<std::string>> Win32Backend::open_dialog(const OpenDialogOptions& options) {
+    IFileOpenDialog* dialog = nullptr;
+    HRESULT hr = CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dialog));
+    if (FAILED(hr)) return Failure{"无法打开对话框：" + error_text(static_cast<unsigned long>(hr))};
+    FILEOPENDIALOGOPTIONS flags = 0;
+    dialog->GetOptions(&flags);
+    flags |= FOS_FORCEFILESYSTEM;
+    if (options.directory) flags |= FOS_PICKFOLDERS;
+    if (options.multiple) flags |= FOS_ALLOWMULTISELECT;
+    dialog->SetOptions(flags);
+    if (!options.title.empty()) dialog->SetTitle(wide_from_utf8(options.title).c_str());
+    if (!options.default_path.empty()) {
+        IShellItem* folder = nullptr;
+        if (SUCCEEDED(SHCreateItemFromParsingName(wide_from_utf8(options.default_path).c_str(), nullptr,
+                                                  IID_PPV_ARGS(&folder)))) {
+            dialog->SetFolder(folder);
+            folder->Release();
+        }
+    }
+    std::vector<std::string> chosen;
+    hr = dialog->Show(window_);
+    IShellItemArray* items = nullptr;
+    if (SUCCEEDED(hr) && SUCCEEDED(dialog->GetResults(&items))) {
+        DWORD count = 0;
+        items->GetCount(&count);
+        for (DWORD i = 0; i < count; ++i) {
+            IShellItem* item = nullptr;
+            wchar_t* path = nullptr;
+            if (SUCCEEDED(items->GetItemAt(i, &item)) && SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+                chosen.push_back(utf8_from_wide(path));
+                CoTaskMemFree(path);
+            }
+            if (item != nullptr) item->Release();
+        }
+        items->Release();
+    }
+    dialog->Release();
+    if (FAILED(hr) && hr != HRESULT_FROM_WIN32(ERROR_CANCELLED)) {
+        return Failure{"无法打开对话框：" + error_text(static_cast<unsigned long>(hr))};
+    }
+    return chosen;
+}
+
+}  // namespace quillora::win32

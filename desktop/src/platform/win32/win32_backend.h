@@ -1,0 +1,58 @@
+#pragma once
+// The Windows backend: a Win32 window and menu bar, WebView2 loaded at run time, the
+// system's dialogs and link handler.
+#include <windows.h>
+
+#include "platform/win32/webview2_host.h"
+#include "platform/win32/win32_menu.h"
+#include "shell/backend.h"
+#include "shell/page_bridge.h"
+
+namespace quillora::win32 {
+
+// Set only by tests that run the shell where no one can answer a dialog (Wine in CI): the
+// dialogs' texts go to standard error instead. The product never sets it.
+inline constexpr const char* kNoDialogsVariable = "QUILLORA_TEST_NO_DIALOGS";
+
+class Win32Backend final : public Backend, public BridgeHost {
+public:
+    Win32Backend() = default;
+    Win32Backend(const Win32Backend&) = delete;
+    Win32Backend& operator=(const Win32Backend&) = delete;
+    ~Win32Backend() override;
+
+    int run(const std::function<void()>& on_ready, const std::function<void()>& on_exit) override;
+    void request_exit(int status) override;
+    Status install_menu(const AppMenu& menu,
+                        std::function<void(const std::string& id)> on_command) override;
+    Status open_main_window(const std::string& url) override;
+    void evaluate_script(const std::string& window_label, const std::string& script) override;
+    void show_error_box(const std::string& title, const std::string& text) override;
+
+    Status set_window_title(const std::string& title) override;
+    Status toggle_maximize() override;
+    std::string window_title() override;
+    Status open_url(const std::string& url) override;
+    Result<std::vector<std::string>> open_dialog(const OpenDialogOptions& options) override;
+
+private:
+    static LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
+    void on_menu_item(UINT id);
+    bool on_page_key(UINT virtual_key);
+    void on_page_message(const std::string& source, const std::string& message);
+    void press_in_page(StandardAction action);
+    void show_runtime_notice();
+
+    int exit_status_ = 0;
+    NativeMenu menu_;
+    std::function<void(const std::string&)> on_command_;
+    HWND window_ = nullptr;
+    bool quit_on_destroy_ = true;
+    WebViewHost web_view_;
+};
+
+// Whether dialogs are replaced by lines on standard error (see kNoDialogsVariable).
+bool dialogs_suppressed();
+
+}  // namespace quillora::win32

@@ -1,0 +1,166 @@
+// The launcher and the whole shell on Windows, with the real programs of this build.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "shell/child_process.h"
+#include "shell/install_layout.h"
+#include "shell/launch_settings.h"
+#include "shell/loopback_tcp.h"
+#include "shell/menu_language.h"
+#include "shell/readiness_probe.h"
+#include "shell/service_launcher.h"
+#include "test_dirs.h"
+
+namespace quillora {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Finished {
+    std::optional<int> exit_code;
+    std::string stderr_text;
+};
+
+// Collects a child's events until its channel closes.
+Finished collect(ServiceEventChannel& events) {
+    Finished out;
+    while (auto event = events.receive()) {
+        if (event->kind == ServiceEvent::Kind::StderrLine) out.stderr_text += event->text + "\n";
+        if (event->kind == ServiceEvent::Kind::Terminated) out.exit_code = event->exit_code;
+    }
+    return out;
+}
+
+// An installed layout: the programs side by side with dist-h5.
+fs::path lay_out(const std::string& name) {
+    const fs::path dir = test::fresh_dir(name);
+    fs::copy_file(QUILLORA_SERVER_EXE, dir / "quillora-server.exe");
+    fs::copy_file(QUILLORA_SHELL_EXE, dir / "quillora.exe");
+    fs::create_directories(dir / "dist-h5");
+    std::ofstream(dir / "dist-h5" / "index.html") << "<!doctype html><title>澄墨轩</title>";
+    fs::create_directories(dir / "config");
+    fs::create_directories(dir / "data");
+    return dir;
+}
+
+std::string http_post(std::uint16_t port, const std::string& path, const std::string& body) {
+    auto connection = connect_loopback(port);
+    if (!connection) return "";
+    connection->set_read_timeout(std::chrono::milliseconds(5000));
+    const std::string request = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                "\r\nContent-Type: application/json\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    if (!connection->send_all(request)) return "";
+    std::string reply;
+    char buffer[4096];
+    for (long n; (n = connection->receive_once(buffer, sizeof buffer)) > 0;) reply.append(buffer, size_t(n));
+    return reply;
+}
+
+bool process_ended_within(long pid, DWORD ms) {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr) return true;  // already gone
+    const bool ended = WaitForSingleObject(process, ms) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+}
+
+TEST(WindowsLauncher, StartsTheServiceWhichAnswersActionsAndDiesWithStop) {
+    const fs::path dir = lay_out("launch");
+    _wputenv_s(L"QUILLORA_CONFIG_DIR", (dir / "config").c_str());
+    _wputenv_s(L"QUILLORA_DATA_DIR", (dir / "data").c_str());
+    LaunchSteps steps = default_launch_steps();
+    steps.program = [&]() -> Result<fs::path> { return dir / "quillora.exe"; };
+
+    ServiceChild service;
+    auto launched = launch_service(service, steps);
+    ASSERT_TRUE(launched) << launched.error();
+    const auto port = launched.value().port;
+
+    const std::string created = http_post(port, "/api/documents.create",
+                                          R"({"title":"窗口测试","description":"","templateId":"novel"})");
+    EXPECT_EQ(created.rfind("HTTP/1.1 200", 0), 0u) << created;
+    EXPECT_NE(created.find(R"("success":true)"), std::string::npos) << created;
+    const std::string listed = http_post(port, "/api/documents.list", "{}");
+    EXPECT_NE(listed.find("窗口测试"), std::string::npos) << listed;
+
+    service.stop();
+    EXPECT_FALSE(service.holds());
+    EXPECT_FALSE(probe_once(port, std::chrono::milliseconds(500)));
+    _wputenv_s(L"QUILLORA_CONFIG_DIR", L"");
+    _wputenv_s(L"QUILLORA_DATA_DIR", L"");
+    fs::remove_all(dir);
+}
+
+TEST(WindowsLauncher, PipesCarryTheChildsOutputAndItsExitCode) {
+    // The service refuses a port that is not a number and exits with status 2.
+    auto events = std::make_shared<ServiceEventChannel>();
+    auto child = start_child(LaunchSettings{QUILLORA_SERVER_EXE, {{"PORT", "not-a-port"}}}, events);
+    ASSERT_TRUE(child) << child.error();
+    const Finished done = collect(*events);
+    EXPECT_EQ(done.exit_code, 2);
+    EXPECT_NE(done.stderr_text.find("PORT must be a number"), std::string::npos) << done.stderr_text;
+}
+
+TEST(WindowsLauncher, AMissingServiceFailsWithTheSystemsFileNotFoundText) {
+    const fs::path dir = test::fresh_dir("missing");
+    LaunchSteps steps = default_launch_steps();
+    steps.program = [&]() -> Result<fs::path> { return dir / "quillora.exe"; };
+    bool probed = false;
+    steps.wait = [&](std::uint16_t) -> Result<int> { return probed = true, 1; };
+    ServiceChild service;
+    auto launched = launch_service(service, steps);
+    ASSERT_FALSE(launched);
+    EXPECT_EQ(launched.error().rfind("启动内置服务组件失败：", 0), 0u) << launched.error();
+    EXPECT_NE(launched.error().find("(os error 2)"), std::string::npos) << launched.error();
+    EXPECT_FALSE(probed);
+    EXPECT_FALSE(service.holds());
+    fs::remove_all(dir);
+}
+
+// Wine has no WebView2: the whole shell starts the service, fails to open its window,
+// writes the crash log under LOCALAPPDATA and ends with status 1, taking the service along.
+TEST(WindowsShell, StartWithoutWebView2IsReportedAndEndsWithStatusOne) {
+    const fs::path dir = lay_out("no-webview2");
+    auto events = std::make_shared<ServiceEventChannel>();
+    Environment env;
+    for (auto& entry : current_environment()) {
+        if (_stricmp(entry.first.c_str(), "LOCALAPPDATA") != 0) env.push_back(entry);
+    }
+    env.insert(env.end(), {{"LOCALAPPDATA", path_text(dir / "local")},
+                           {"QUILLORA_CONFIG_DIR", path_text(dir / "config")},
+                           {"QUILLORA_DATA_DIR", path_text(dir / "data")},
+                           {"QUILLORA_TEST_NO_DIALOGS", "1"}});
+    auto shell = start_child(LaunchSettings{dir / "quillora.exe", env}, events);
+    ASSERT_TRUE(shell) << shell.error();
+    const Finished done = collect(*events);
+    EXPECT_EQ(done.exit_code, 1) << done.stderr_text;
+
+    const std::string log = read_file(dir / "local" / "quillora" / "crash.log");
+    EXPECT_EQ(log,
+              "\n===== 澄墨轩 启动失败 =====\n[启动失败] 程序启动失败，原因：runtime error: "
+              "Could not find the webview runtime, make sure it is installed\n\n");
+    // The notice came first, then the report naming the log.
+    const auto notice = done.stderr_text.find("Could not find the WebView2 Runtime.");
+    const auto report = done.stderr_text.find("（日志已写入：" + path_text(dir / "local" / "quillora" / "crash.log"));
+    EXPECT_NE(notice, std::string::npos) << done.stderr_text;
+    EXPECT_NE(report, std::string::npos) << done.stderr_text;
+    EXPECT_LT(notice, report);
+    fs::remove_all(dir);
+}
+
+TEST(WindowsMenuLanguage, ComesFromTheSystemsPreferredLanguages) {
+    // Whatever the system lists, LANG plays no part while it lists anything.
+    const auto preferred = system_preferred_languages(process_env());
+    ASSERT_FALSE(preferred.empty());
+    EXPECT_EQ(choose_menu_language(process_env()), language_from_text(preferred.front()));
+}
+
+}  // namespace
+}  // namespace quillora
