@@ -106,3 +106,23 @@ TEST(GuardsOverHttp, ForeignHostOriginTypeAndPathsAreRefused) {
 
 }  // namespace
 }  // namespace quillora
+
+namespace quillora {
+namespace {
+
+// Over loopback nothing is compressed: it only costs time, and it would hold an event
+// stream back until its end.
+TEST(ServiceHttp, RepliesAreNeverCompressed) {
+  test::TestService svc;
+  httplib::Headers accept = {{"Accept-Encoding", "br, gzip, deflate"}};
+  auto file = svc.get("/assets/app-1a2b3c.js", accept);
+  auto action = svc.call("templates.list", json::object(), accept);
+  for (const auto* r : {&file, &action}) {
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->headers.count("Content-Encoding"), 0u);
+  }
+  EXPECT_TRUE(action.ok());
+}
+
+}  // namespace
+}  // namespace quillora

@@ -42,6 +42,11 @@ ServiceServer::ServiceServer(ServiceConfig config, Database& db, SettingsStore& 
   // cap is drained by the library and answered 413 (see the error handler), so the client
   // still reads a clear reply instead of a reset connection.
   http_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    // The service only talks over loopback, where compressing costs time and saves nothing;
+    // worse, a compressed event stream is held back until it ends. The library compresses
+    // whenever the client accepts it, so the request's offer is dropped here. (The request
+    // object is the server's own mutable local; the hook merely sees it as const.)
+    const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
     Lang lang = requestLang(req);
     if (auto why = checkHost(req.get_header_value("Host"), config_.port)) {
       sendError(res, 403, *why, "FORBIDDEN_HOST", lang);
