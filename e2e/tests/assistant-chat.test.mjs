@@ -100,6 +100,8 @@ describe('assistant chat', () => {
     await page.locator('.ai-send[aria-label=send]').waitFor();
     await page.locator('.ai-retry').click();
     await answers(page).locator('.ai-nav-pos', { hasText: '2/2' }).waitFor();
+    // The new answer is shown while it streams; read it once the stream has ended.
+    await page.locator('.ai-send[aria-label=send]').waitFor();
     const shown = () => answers(page).locator('.md-content').innerText();
     assert.equal(await shown(), 'Answer.');
 
