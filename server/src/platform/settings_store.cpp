@@ -11,6 +11,8 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
+#else
+#include "platform/win/dpapi_secret.h"
 #endif
 
 #include "platform/paths.h"
@@ -28,6 +30,16 @@ AppSettings fromJson(const json& j) {
     if (j.contains(k) && j[k].is_string()) out = j[k].get<std::string>();
   };
   str("apiKey", s.apiKey);
+#ifdef _WIN32
+  // The file holds the DPAPI-protected key; a clear one (older file) is protected on the next save.
+  if (j.contains("apiKeyProtected") && j["apiKeyProtected"].is_string()) {
+    if (auto key = win::unprotectSecret(j["apiKeyProtected"].get<std::string>())) {
+      s.apiKey = *key;
+    } else {
+      std::cerr << "[quillora-server] the stored API key cannot be unprotected for this user; enter it again in the settings\n";
+    }
+  }
+#endif
   str("apiBaseUrl", s.apiBaseUrl);
   str("model", s.model);
   str("style", s.style);
@@ -39,9 +51,14 @@ AppSettings fromJson(const json& j) {
 }
 
 json toJson(const AppSettings& s) {
-  return {{"apiKey", s.apiKey},         {"apiBaseUrl", s.apiBaseUrl}, {"model", s.model},
-          {"style", s.style},           {"showThinking", s.showThinking}, {"dataDir", s.dataDir},
-          {"contextBudget", s.contextBudget}};
+  json j = {{"apiKey", s.apiKey},         {"apiBaseUrl", s.apiBaseUrl}, {"model", s.model},
+            {"style", s.style},           {"showThinking", s.showThinking}, {"dataDir", s.dataDir},
+            {"contextBudget", s.contextBudget}};
+#ifdef _WIN32
+  j.erase("apiKey");
+  j["apiKeyProtected"] = win::protectSecret(s.apiKey);
+#endif
+  return j;
 }
 
 void writePrivateFile(const fs::path& path, const std::string& text) {

@@ -1,11 +1,16 @@
 // The provider client of the Windows build: one streamed POST over WinHTTP, which brings the
 // system's proxy settings and certificate store with it.
+#include <winsock2.h>
 #include <windows.h>
 #include <winhttp.h>
 
 #include <algorithm>
+#include <optional>
 #include <atomic>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "ai/provider_client.h"
 #include "platform/win/wide_text.h"
@@ -40,6 +45,7 @@ ProviderFailure classify(DWORD code, Phase phase) {
     case ERROR_WINHTTP_CANNOT_CONNECT: return ProviderFailure::ConnectRefused;
     case ERROR_WINHTTP_NAME_NOT_RESOLVED: return ProviderFailure::ResolveFailed;
     case ERROR_WINHTTP_TIMEOUT:
+    case WSAETIMEDOUT:  // some WinHTTP versions pass the socket's own code on
       return phase == Phase::Connect     ? ProviderFailure::ConnectTimeout
              : phase == Phase::FirstByte ? ProviderFailure::FirstByteTimeout
                                          : ProviderFailure::Stalled;
@@ -53,8 +59,11 @@ ProviderFailure classify(DWORD code, Phase phase) {
     case ERROR_WINHTTP_SECURE_CERT_REVOKED:
     case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
     case ERROR_WINHTTP_CLIENT_AUTH_CERT_NEEDED: return ProviderFailure::Tls;
+    case WSAECONNREFUSED: return ProviderFailure::ConnectRefused;
     case ERROR_WINHTTP_CONNECTION_ERROR:
     case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
       return phase == Phase::Connect ? ProviderFailure::ConnectRefused : ProviderFailure::Dropped;
     default: return ProviderFailure::Other;
   }
@@ -72,6 +81,59 @@ std::wstring queryHeader(HINTERNET request, DWORD which) {
   value.resize(size / sizeof(wchar_t));
   return value;
 }
+
+// Ends an exchange whose provider stays silent too long. WinHTTP's own receive timeout is
+// not honoured everywhere while it waits for the reply to begin, so the limits are kept
+// here as well; the watch closes the request handle, which ends the waiting call.
+class SilenceWatch {
+ public:
+  SilenceWatch(const ProviderLimits& limits, std::function<void()> close) : limits_(limits), close_(std::move(close)) {
+    thread_ = std::thread([this] { run(); });
+  }
+  ~SilenceWatch() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      finished_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+  void heard(bool replyBegun) {
+    std::lock_guard<std::mutex> lock(mu_);
+    last_ = Clock::now();
+    begun_ = begun_ || replyBegun;
+  }
+  // What the watch ended the exchange for, if it did.
+  ProviderFailure fired() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return fired_;
+  }
+
+ private:
+  void run() {
+    std::unique_lock<std::mutex> lock(mu_);
+    while (!finished_) {
+      const auto deadline = begun_ ? last_ + limits_.stall : start_ + limits_.firstByte;
+      if (Clock::now() >= deadline) {
+        fired_ = begun_ ? ProviderFailure::Stalled : ProviderFailure::FirstByteTimeout;
+        close_();
+        return;
+      }
+      cv_.wait_until(lock, deadline);
+    }
+  }
+
+  const ProviderLimits limits_;
+  const std::function<void()> close_;
+  const Clock::time_point start_ = Clock::now();
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  Clock::time_point last_ = start_;
+  bool begun_ = false;
+  bool finished_ = false;
+  ProviderFailure fired_ = ProviderFailure::None;
+  std::thread thread_;
+};
 
 class WinHttpProviderClient : public ProviderClient {
  public:
@@ -91,8 +153,10 @@ class WinHttpProviderClient : public ProviderClient {
   ProviderOutcome post(const ProviderRequest& req, const ProviderLimits& limits, const OnProviderData& onData,
                        Cancellation& cancel) override {
     ProviderOutcome out;
+    const SilenceWatch* watch = nullptr;
     auto fail = [&](ProviderFailure f, DWORD code) {
-      out.failure = cancel.cancelled() ? ProviderFailure::Cancelled : f;
+      const ProviderFailure silence = watch ? watch->fired() : ProviderFailure::None;
+      out.failure = cancel.cancelled() ? ProviderFailure::Cancelled : silence != ProviderFailure::None ? silence : f;
       out.detail = "WinHTTP " + win::errorText(code);
       return out;
     };
@@ -115,7 +179,6 @@ class WinHttpProviderClient : public ProviderClient {
     if (path.empty()) path = L"/";
 
     const int connectMs = clampMs(limits.connect);
-    WinHttpSetTimeouts(session_, connectMs, connectMs, connectMs, clampMs(limits.firstByte));
     Handle connection(WinHttpConnect(session_, host.c_str(), parts.nPort, 0));
     if (!connection.h) return fail(ProviderFailure::Other, GetLastError());
     Handle request(WinHttpOpenRequest(connection.h, L"POST", path.c_str(), nullptr, WINHTTP_NO_REFERER,
@@ -123,20 +186,28 @@ class WinHttpProviderClient : public ProviderClient {
                                       parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0));
     if (!request.h) return fail(ProviderFailure::Other, GetLastError());
 
+    // Until the reply begins, a silence longer than firstByte ends the wait.
+    WinHttpSetTimeouts(request.h, connectMs, connectMs, connectMs, clampMs(limits.firstByte));
     // Never follow a redirect: the Authorization header must reach only the configured address.
     DWORD noRedirects = WINHTTP_DISABLE_REDIRECTS;
     WinHttpSetOption(request.h, WINHTTP_OPTION_DISABLE_FEATURE, &noRedirects, sizeof noRedirects);
 
-    // A stop closes the request handle, which ends whichever WinHTTP call is waiting.
-    std::atomic<bool> closedByCancel{false};
-    cancel.setWaker([&] {
-      if (!closedByCancel.exchange(true)) WinHttpCloseHandle(request.h);
-    });
-    // Every return from here on goes through finish: once the waker is cleared it cannot
-    // run any more, and a handle it closed is not closed twice.
+    // A stop or a too long silence closes the request handle, which ends whichever
+    // WinHTTP call is waiting.
+    std::atomic<bool> closedEarly{false};
+    auto closeEarly = [&] {
+      if (!closedEarly.exchange(true)) WinHttpCloseHandle(request.h);
+    };
+    std::optional<SilenceWatch> silence(std::in_place, limits, closeEarly);
+    watch = &*silence;
+    cancel.setWaker(closeEarly);
+    // Every return from here on goes through finish: once the waker and the watch are gone
+    // they cannot close the handle any more, and a handle they closed is not closed twice.
     auto finish = [&](ProviderOutcome result) {
       cancel.setWaker(nullptr);
-      if (closedByCancel) request.h = nullptr;
+      silence.reset();
+      watch = nullptr;
+      if (closedEarly) request.h = nullptr;
       return result;
     };
     if (cancel.cancelled()) {
@@ -149,13 +220,17 @@ class WinHttpProviderClient : public ProviderClient {
     const DWORD bodySize = static_cast<DWORD>(req.body.size());
     if (!WinHttpSendRequest(request.h, headers.c_str(), static_cast<DWORD>(headers.size()),
                             const_cast<char*>(req.body.data()), bodySize, bodySize, 0))
-      return finish(fail(ProviderFailure::ConnectRefused, GetLastError()));
+    {
+      const DWORD code = GetLastError();
+      return finish(fail(classify(code, Phase::Connect), code));
+    }
     if (!WinHttpReceiveResponse(request.h, nullptr)) {
       const DWORD code = GetLastError();
       // A send that timed out never reached the provider; anything later is its silence.
       return finish(fail(classify(code, Phase::FirstByte), code));
     }
 
+    silence->heard(true);
     DWORD status = 0;
     DWORD statusSize = sizeof status;
     WinHttpQueryHeaders(request.h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
@@ -174,6 +249,7 @@ class WinHttpProviderClient : public ProviderClient {
         return finish(fail(classify(code, Phase::Body), code));
       }
       if (got == 0) break;
+      silence->heard(true);
       if (!success) {
         if (out.errorBody.size() < kMaxErrorBody)
           out.errorBody.append(buffer, std::min<std::size_t>(got, kMaxErrorBody - out.errorBody.size()));
