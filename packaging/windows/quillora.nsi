@@ -1,0 +1,68 @@
+; The Windows installer: a per-user install (no administrator rights) of the folder that
+; scripts/build-windows lays out. Built with Debian's makensis:
+;   makensis -DAPP_DIR=<laid-out folder> -DOUT_FILE=<setup.exe> -DICON=<icon.ico> quillora.nsi
+Unicode true
+ManifestDPIAware true
+RequestExecutionLevel user
+SetCompressor /SOLID lzma
+
+!define PRODUCT "Quillora"
+!define BRAND "澄墨轩"
+!define VERSION "0.1.0"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\app.quillora.desktop"
+!define WEBVIEW2_KEY "Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+!define WEBVIEW2_PAGE "https://developer.microsoft.com/microsoft-edge/webview2/"
+
+Name "${BRAND} ${VERSION}"
+OutFile "${OUT_FILE}"
+Icon "${ICON}"
+UninstallIcon "${ICON}"
+InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
+
+!include "MUI2.nsh"
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_FINISHPAGE_RUN "$INSTDIR\quillora.exe"
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "SimpChinese"
+!insertmacro MUI_LANGUAGE "English"
+
+Section "Install"
+  SetOutPath "$INSTDIR"
+  ; A running copy holds its files; the service dies with the shell (job object).
+  File /r "${APP_DIR}\*.*"
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+
+  CreateShortcut "$SMPROGRAMS\${BRAND}.lnk" "$INSTDIR\quillora.exe" "" "$INSTDIR\quillora.exe" 0
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${BRAND} (${PRODUCT})"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PRODUCT}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\quillora.exe"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+
+  ; The program needs the WebView2 runtime; without it, point the user to Microsoft's page.
+  ReadRegStr $0 HKLM "SOFTWARE\WOW6432Node\${WEBVIEW2_KEY}" "pv"
+  StrCmp $0 "" 0 webview2_found
+  ReadRegStr $0 HKCU "Software\${WEBVIEW2_KEY}" "pv"
+  StrCmp $0 "" 0 webview2_found
+  MessageBox MB_YESNO|MB_ICONEXCLAMATION \
+    "缺少 Microsoft Edge WebView2 运行时，${BRAND} 需要它才能运行。$\r$\n现在打开下载页面吗？" \
+    /SD IDNO IDNO webview2_found
+  ExecShell "open" "${WEBVIEW2_PAGE}"
+  webview2_found:
+SectionEnd
+
+Section "Uninstall"
+  ; The user's articles and settings live elsewhere (APPDATA, LOCALAPPDATA\Quillora) and stay.
+  Delete "$SMPROGRAMS\${BRAND}.lnk"
+  RMDir /r "$INSTDIR"
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+SectionEnd
