@@ -32,6 +32,21 @@ std::optional<ServiceEvent> ServiceEventChannel::receive() {
     return event;
 }
 
+void LineSender::feed(const char* data, std::size_t size) {
+    pending_.append(data, size);
+    for (size_t eol; (eol = pending_.find('\n')) != std::string::npos;) {
+        std::string line = pending_.substr(0, eol);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        events_.send(ServiceEvent::of(kind_, std::move(line)));
+        pending_.erase(0, eol + 1);
+    }
+}
+
+void LineSender::finish() {
+    if (!pending_.empty()) events_.send(ServiceEvent::of(kind_, std::move(pending_)));
+    pending_.clear();
+}
+
 std::string describe_termination(const std::optional<int>& exit_code,
                                  const std::optional<int>& signal) {
     auto show = [](const std::optional<int>& v) { return v ? std::to_string(*v) : "none"; };

@@ -41,6 +41,20 @@ private:
     int senders_ = 0;
 };
 
+// Cuts a pipe's bytes into lines ("\n" or "\r\n" ends one) and sends each as an event.
+class LineSender {
+public:
+    LineSender(ServiceEvent::Kind kind, ServiceEventChannel& events) : kind_(kind), events_(events) {}
+    void feed(const char* data, std::size_t size);
+    // Sends what is left after the last line end, if anything.
+    void finish();
+
+private:
+    ServiceEvent::Kind kind_;
+    ServiceEventChannel& events_;
+    std::string pending_;
+};
+
 std::string describe_termination(const std::optional<int>& exit_code,
                                  const std::optional<int>& signal);
 

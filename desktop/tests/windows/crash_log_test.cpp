@@ -13,10 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::read_file;
 
 // The real environment and temporary folder, as the shell reads them on Windows.
 TEST(WindowsCrashLog, GoesUnderLocalAppDataReadAsUnicode) {

@@ -45,7 +45,7 @@ private:
 };
 
 void read_lines(int fd, ServiceEvent::Kind kind, std::shared_ptr<ServiceEventChannel> events) {
-    std::string pending;
+    LineSender lines(kind, *events);
     char buffer[4096];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -56,15 +56,9 @@ void read_lines(int fd, ServiceEvent::Kind kind, std::shared_ptr<ServiceEventCha
             break;
         }
         if (n == 0) break;
-        pending.append(buffer, static_cast<size_t>(n));
-        for (size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
-            std::string line = pending.substr(0, eol);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            events->send(ServiceEvent::of(kind, std::move(line)));
-            pending.erase(0, eol + 1);
-        }
+        lines.feed(buffer, static_cast<size_t>(n));
     }
-    if (!pending.empty()) events->send(ServiceEvent::of(kind, std::move(pending)));
+    lines.finish();
     ::close(fd);
     events->sender_done();
 }

@@ -68,7 +68,7 @@ private:
 };
 
 void read_lines(HANDLE pipe, ServiceEvent::Kind kind, std::shared_ptr<ServiceEventChannel> events) {
-    std::string pending;
+    LineSender lines(kind, *events);
     char buffer[4096];
     for (;;) {
         DWORD n = 0;
@@ -82,15 +82,9 @@ void read_lines(HANDLE pipe, ServiceEvent::Kind kind, std::shared_ptr<ServiceEve
             break;
         }
         if (n == 0) break;
-        pending.append(buffer, n);
-        for (size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
-            std::string line = pending.substr(0, eol);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            events->send(ServiceEvent::of(kind, std::move(line)));
-            pending.erase(0, eol + 1);
-        }
+        lines.feed(buffer, n);
     }
-    if (!pending.empty()) events->send(ServiceEvent::of(kind, std::move(pending)));
+    lines.finish();
     CloseHandle(pipe);
     events->sender_done();
 }
