@@ -92,11 +92,12 @@ void registerSettingsActions(ActionRegistry& r) {
     if (style && *style != "gentle" && *style != "strict" && *style != "praise")
       throw errors::invalidParam("style", {"应为 gentle、strict 或 praise", "must be gentle, strict or praise"});
     std::optional<bool> showThinking = p.optBool("showThinking");
-    std::optional<std::string> dataDir;
-    if (p.has("dataDir")) dataDir = validateDataDir(p.str("dataDir"));
     std::optional<long long> budget = p.optPositiveInt("contextBudget");
     if (budget && (*budget < 2000 || *budget > 2000000))
       throw errors::invalidParam("contextBudget", {"应在 2000 到 2000000 之间", "must be between 2000 and 2000000"});
+    // Last, since checking the folder creates it: nothing else may fail after that.
+    std::optional<std::string> dataDir;
+    if (p.has("dataDir")) dataDir = validateDataDir(p.str("dataDir"));
 
     try {
       ctx.settings.update([&](AppSettings& s) {
