@@ -100,7 +100,9 @@ describe('assistant chat', () => {
     await page.locator('.ai-send[aria-label=send]').waitFor();
     await page.locator('.ai-retry').click();
     await answers(page).locator('.ai-nav-pos', { hasText: '2/2' }).waitFor();
-    // The new answer is shown while it streams; read it once the stream has ended.
+    // The new answer is shown while it streams (and "2/2" may appear before the stream has
+    // even started), so wait for its whole text, then for the stream to end.
+    await answers(page).locator('.md-content', { hasText: /^Answer\.$/ }).waitFor();
     await page.locator('.ai-send[aria-label=send]').waitFor();
     const shown = () => answers(page).locator('.md-content').innerText();
     assert.equal(await shown(), 'Answer.');
