@@ -77,6 +77,10 @@ export async function startAssistant() {
       await ws.rpc('settings.update', { apiBaseUrl: baseUrl, model, showThinking: true });
     },
     async close() {
+      // The service logs a chat only when it failed; keep those lines for whoever reads a
+      // failed run.
+      const failures = ws.svc.logs().split('\n').filter((line) => line.includes('ai.chat'));
+      if (failures.length) console.error(failures.join('\n'));
       await provider.stop();
       await ws.close();
     },

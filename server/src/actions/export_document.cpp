@@ -9,15 +9,6 @@
 
 namespace quillora {
 
-namespace {
-std::string localized(const json& text, Lang lang) {
-  if (text.is_string()) return text.get<std::string>();
-  const char* key = lang == Lang::En ? "en" : "zh";
-  if (text.contains(key)) return text[key].get<std::string>();
-  return text.value("zh", "");
-}
-}  // namespace
-
 ExportedFile exportDocument(Database& db, const std::string& docId, Lang lang) {
   ExportArticle article = db.read([&](Connection& c) {
     ExportArticle a;
@@ -37,11 +28,11 @@ ExportedFile exportDocument(Database& db, const std::string& docId, Lang lang) {
       order.push_back(att.text(0));
       texts[att.text(0)] = att.text(1);
     }
-    if (const json* tpl = findTemplate(doc["templateId"].get<std::string>().empty() ? "novel" : doc["templateId"].get<std::string>())) {
+    if (const json* tpl = templateOfArticle(doc["templateId"])) {
       for (const auto& slot : (*tpl)["attachments"]) {
         auto it = texts.find(slot["type"]);
         if (it == texts.end()) continue;
-        a.attachments.push_back({localized(slot["name"], lang), it->second});
+        a.attachments.push_back({lang == Lang::En ? localizedText(slot["name"], "en", "zh") : localizedText(slot["name"], "zh", "en"), it->second});
         texts.erase(it);
       }
     }

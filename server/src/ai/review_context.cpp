@@ -49,17 +49,10 @@ std::string attachmentText(Connection& c, const std::string& attachmentId, const
   return st.step() ? st.text(0) : std::string();
 }
 
-std::string localizedText(const nlohmann::json& t, const char* first, const char* second) {
-  if (t.is_string()) return t.get<std::string>();
-  if (!t.is_object()) return {};
-  std::string v = t.value(first, "");
-  return v.empty() ? t.value(second, "") : v;
-}
-
 std::vector<std::pair<std::string, std::string>> attachmentBlocks(Connection& c, const std::string& docId) {
   std::vector<std::pair<std::string, std::string>> out;
   std::string templateId = requireArticle(c, docId)["templateId"];
-  const nlohmann::json* tpl = findTemplate(templateId.empty() ? "novel" : templateId);
+  const nlohmann::json* tpl = templateOfArticle(templateId);
   if (!tpl) return out;
   for (const auto& slot : (*tpl)["attachments"]) {
     const std::string type = slot["type"];

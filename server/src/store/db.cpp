@@ -8,22 +8,13 @@ namespace {
 }
 }  // namespace
 
-Stmt::Stmt(sqlite3* db, std::string_view sql) : db_(db) {
-  int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
-  if (rc != SQLITE_OK) fail(db, rc, "prepare");
-}
-
 Stmt::Stmt(Connection& owner, std::string sql, sqlite3_stmt* stmt)
     : db_(owner.raw()), stmt_(stmt), owner_(&owner), sql_(std::move(sql)) {}
 
 Stmt::~Stmt() {
-  if (owner_) {
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-    owner_->giveBack(std::move(sql_), stmt_);
-  } else {
-    sqlite3_finalize(stmt_);
-  }
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  owner_->giveBack(std::move(sql_), stmt_);
 }
 
 Stmt& Stmt::bind(int idx, std::string_view v) {

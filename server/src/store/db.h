@@ -23,10 +23,10 @@ struct DbError : std::runtime_error {
 
 class Connection;
 
+// A compiled statement borrowed from its connection's cache (Connection::prepare); it goes
+// back, reset, when destroyed.
 class Stmt {
  public:
-  Stmt(sqlite3* db, std::string_view sql);
-  // A statement borrowed from a connection's cache; it goes back, reset, when destroyed.
   Stmt(Connection& owner, std::string sql, sqlite3_stmt* stmt);
   ~Stmt();
   Stmt(const Stmt&) = delete;
@@ -49,8 +49,8 @@ class Stmt {
 
  private:
   sqlite3* db_;
-  sqlite3_stmt* stmt_ = nullptr;
-  Connection* owner_ = nullptr;
+  sqlite3_stmt* stmt_;
+  Connection* owner_;
   std::string sql_;
 };
 

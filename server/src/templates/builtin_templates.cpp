@@ -72,4 +72,15 @@ const nlohmann::json* findTemplate(const std::string& id) {
   return nullptr;
 }
 
+const nlohmann::json* templateOfArticle(const std::string& templateId) {
+  return findTemplate(templateId.empty() ? "novel" : templateId);
+}
+
+std::string localizedText(const nlohmann::json& text, const char* first, const char* second) {
+  if (text.is_string()) return text.get<std::string>();
+  if (!text.is_object()) return {};
+  std::string v = text.value(first, "");
+  return v.empty() ? text.value(second, "") : v;
+}
+
 }  // namespace quillora

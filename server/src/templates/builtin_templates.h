@@ -10,4 +10,10 @@ namespace quillora {
 const nlohmann::json& builtinTemplates();
 const nlohmann::json* findTemplate(const std::string& id);
 
+// The template an article was made from; articles without one are novels.
+const nlohmann::json* templateOfArticle(const std::string& templateId);
+
+// A localized text ({zh, en} or plain): the `first` language, else the `second`.
+std::string localizedText(const nlohmann::json& text, const char* first, const char* second);
+
 }  // namespace quillora
