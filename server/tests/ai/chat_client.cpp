@@ -89,4 +89,21 @@ ChatReply postChat(int port, const json& request, const std::function<bool(const
   return reply;
 }
 
+BackgroundChat startChat(int port, const json& request, std::chrono::milliseconds wait) {
+  auto firstEvent = std::make_shared<std::promise<void>>();
+  auto signalled = std::make_shared<bool>(false);
+  BackgroundChat chat;
+  chat.reply = std::async(std::launch::async, [=] {
+    return postChat(port, request, [=](const json&) {
+      if (!*signalled) {
+        *signalled = true;
+        firstEvent->set_value();
+      }
+      return true;
+    });
+  });
+  chat.started = firstEvent->get_future().wait_for(wait) == std::future_status::ready;
+  return chat;
+}
+
 }  // namespace quillora::test

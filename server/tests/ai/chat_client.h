@@ -1,7 +1,9 @@
 #pragma once
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -22,5 +24,14 @@ struct ChatReply {
 ChatReply postChat(int port, const nlohmann::json& request,
                    const std::function<bool(const nlohmann::json&)>& onEvent = {},
                    const std::string& language = "");
+
+// A chat running in the background. `started` is true once its first event arrived within
+// the wait given to startChat.
+struct BackgroundChat {
+  std::future<ChatReply> reply;
+  bool started = false;
+};
+BackgroundChat startChat(int port, const nlohmann::json& request,
+                         std::chrono::milliseconds wait = std::chrono::seconds(5));
 
 }  // namespace quillora::test

@@ -268,18 +268,9 @@ TEST_F(ChatFixture, PromptHoldsStyleStoredTextFocusAndHistory) {
 TEST_F(ChatFixture, CancelStopsTheStreamPromptlyAndKeepsThePartialAnswer) {
   configure({{"model", "fake-slow"}});
   std::string turnId = newTurn();
-  std::promise<void> firstEvent;
-  bool signalled = false;
-  auto started = std::async(std::launch::async, [&] {
-    return postChat(svc->port(), request(turnId), [&](const json&) {
-      if (!signalled) {
-        signalled = true;
-        firstEvent.set_value();
-      }
-      return true;
-    });
-  });
-  ASSERT_EQ(firstEvent.get_future().wait_for(5s), std::future_status::ready);
+  BackgroundChat chat = startChat(svc->port(), request(turnId));
+  ASSERT_TRUE(chat.started);
+  auto& started = chat.reply;
   std::this_thread::sleep_for(100ms);
 
   // The service keeps answering while the stream runs.
@@ -333,22 +324,12 @@ TEST_F(ChatFixture, ClientHangUpClosesTheProviderConnection) {
 TEST_F(ChatFixture, StoppingTheServiceEndsRunningChats) {
   configure({{"model", "fake-slow"}});
   std::string turnId = newTurn();
-  std::promise<void> firstEvent;
-  bool signalled = false;
-  auto chat = std::async(std::launch::async, [&] {
-    return postChat(svc->port(), request(turnId), [&](const json&) {
-      if (!signalled) {
-        signalled = true;
-        firstEvent.set_value();
-      }
-      return true;
-    });
-  });
-  ASSERT_EQ(firstEvent.get_future().wait_for(5s), std::future_status::ready);
+  BackgroundChat chat = startChat(svc->port(), request(turnId));
+  ASSERT_TRUE(chat.started);
   auto t0 = std::chrono::steady_clock::now();
   svc.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
-  EXPECT_EQ(chat.wait_for(1s), std::future_status::ready);
+  EXPECT_EQ(chat.reply.wait_for(1s), std::future_status::ready);
 }
 
 }  // namespace
