@@ -203,11 +203,46 @@ describe('assistant chat', () => {
     assert.equal(await md.locator('strong').innerText(), 'bold');
     assert.equal(await md.locator('img').count(), 0);
     assert.match(await md.innerText(), /<img src=x onerror=alert\(1\)> and 点我/);
-    const href = (await md.locator('a').getAttribute('href')) ?? '';
-    assert.doesNotMatch(href, /javascript/i);
-    await md.locator('a').click();
+    // A link whose address is not one the shell opens is only text.
+    assert.equal(await md.locator('a').count(), 0);
+    await md.getByText('点我').click();
     await page.waitForTimeout(200);
     assert.equal(dialogs, 0);
+    assert.deepEqual(pageErrors(page), []);
+    await page.close();
+  });
+
+  test('a link in an answer leaves the window on the app and a remote image is never fetched', async () => {
+    const leaky = await startScriptedProvider([
+      '读读[这篇](https://elsewhere.example/article)。\n\n',
+      '![封面](https://images.example/pixel.png?leak=%E9%9B%A8)',
+    ]);
+    after(() => leaky.stop());
+    await as.useModel('leaky', leaky.baseUrl);
+    const { page } = await openArticle('Links');
+    const remoteHits = [];
+    await page.context().route(/https:\/\/(elsewhere|images)\.example\//, (route) => {
+      remoteHits.push(route.request().url());
+      return route.fulfill({ status: 200, contentType: 'text/plain', body: 'elsewhere' });
+    });
+    const appUrl = page.url();
+    const csp = (await page.request.get(new URL('/', appUrl).href)).headers()['content-security-policy'] ?? '';
+    assert.match(csp, /default-src 'self'/);
+    assert.match(csp, /connect-src 'self'/);
+
+    await ask(page, '给我一个链接');
+    const md = answers(page).first().locator('.md-content');
+    await md.waitFor();
+    await md.getByText('封面').waitFor();
+    assert.equal(await md.locator('img').count(), 0);
+    assert.equal(await md.locator('a', { hasText: 'images.example' }).count(), 1);
+    assert.deepEqual(remoteHits.filter((u) => u.includes('images.example')), []);
+
+    // Without the shell the link opens a new tab; the app's own window never moves.
+    const popup = page.context().waitForEvent('page');
+    await md.locator('a', { hasText: '这篇' }).click();
+    await (await popup).close();
+    assert.equal(page.url(), appUrl);
     assert.deepEqual(pageErrors(page), []);
     await page.close();
   });

@@ -102,6 +102,12 @@ TEST(GuardsOverHttp, ForeignHostOriginTypeAndPathsAreRefused) {
   auto index = svc.get("/");
   EXPECT_EQ(index.status, 200);
   EXPECT_NE(index.raw.find("澄墨轩"), std::string::npos);
+  // The page may reach only its own origin.
+  auto csp = index.headers.find("Content-Security-Policy");
+  ASSERT_NE(csp, index.headers.end());
+  for (const char* part : {"default-src 'self'", "connect-src 'self'", "object-src 'none'", "frame-ancestors 'none'"})
+    EXPECT_NE(csp->second.find(part), std::string::npos) << part;
+  EXPECT_EQ(csp->second.find("img-src *"), std::string::npos);
 }
 
 }  // namespace

@@ -167,6 +167,7 @@ void ServiceServer::handleStatic(const httplib::Request& req, httplib::Response&
   }
   res.set_header("Cache-Control", file->cacheControl);
   res.set_header("X-Content-Type-Options", "nosniff");
+  res.set_header("Content-Security-Policy", kContentSecurityPolicy);
   res.set_content(buf.str(), file->contentType);
 }
 

@@ -11,6 +11,13 @@ struct StaticFile {
   std::string cacheControl;
 };
 
+// The client's pages may load only their own files and talk only to this service: an AI
+// answer that smuggles in an image or a script address cannot send article text anywhere.
+// Styles allow inline text because plugins contribute style sheets as text.
+inline constexpr const char* kContentSecurityPolicy =
+    "default-src 'self'; img-src 'self' data: blob:; style-src 'self' 'unsafe-inline'; "
+    "connect-src 'self'; object-src 'none'; base-uri 'none'; frame-ancestors 'none'; form-action 'self'";
+
 // Maps a request path to a file inside the web root. Returns nothing for anything that is
 // not a regular file strictly inside the root: "..", encoded separators, symlinks leading out.
 std::optional<StaticFile> resolveStaticFile(const std::filesystem::path& webRoot, const std::string& requestPath);

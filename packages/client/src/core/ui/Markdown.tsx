@@ -1,13 +1,50 @@
-import ReactMarkdown from 'react-markdown';
+import type { AnchorHTMLAttributes, ImgHTMLAttributes, MouseEvent } from 'react';
+import ReactMarkdown, { type Components } from 'react-markdown';
 import remarkGfm from 'remark-gfm';
+import { hasBridge, openUrl } from '../desktop/bridge';
+import { showErrorToast } from './toast';
 
-// react-markdown's defaults already do what we need: raw HTML becomes literal text (no
-// rehype-raw), and its default URL transform keeps relative addresses and only the
-// http(s), irc(s), mailto and xmpp schemes. Tests pin both, so an upgrade cannot loosen them.
+// Raw HTML stays literal text (no rehype-raw), and react-markdown's default URL transform
+// already empties dangerous schemes. On top of that, answers come from a model that may
+// have read prompt-injected text, so:
+// - a link never navigates the only window: it goes to the system browser through the shell,
+//   or to a new tab in a plain browser, and only for the schemes the shell opens;
+// - an image is never fetched, since its address could carry article text to any host; the
+//   alt text and the address are shown instead.
+const EXTERNAL = /^(https?:|mailto:)/i;
+
+function ExternalLink({ href, children }: AnchorHTMLAttributes<HTMLAnchorElement>) {
+  if (!href || !EXTERNAL.test(href)) return <span className="md-link-inert">{children}</span>;
+  const onClick = (e: MouseEvent<HTMLAnchorElement>) => {
+    if (!hasBridge()) return; // target=_blank does the work in a browser
+    e.preventDefault();
+    openUrl(href).catch((err: unknown) => showErrorToast(err));
+  };
+  return (
+    <a href={href} target="_blank" rel="noopener noreferrer" onClick={onClick}>
+      {children}
+    </a>
+  );
+}
+
+function ImageReference({ src, alt }: ImgHTMLAttributes<HTMLImageElement>) {
+  const address = typeof src === 'string' ? src : '';
+  return (
+    <span className="md-image-ref">
+      {alt ? <span className="md-image-alt">{alt} </span> : null}
+      {address ? <ExternalLink href={address}>{address}</ExternalLink> : null}
+    </span>
+  );
+}
+
+const components: Components = { a: ExternalLink, img: ImageReference };
+
 export function Markdown({ content }: { content: string }) {
   return (
     <div className="md-content">
-      <ReactMarkdown remarkPlugins={[remarkGfm]}>{content ?? ''}</ReactMarkdown>
+      <ReactMarkdown remarkPlugins={[remarkGfm]} components={components}>
+        {content ?? ''}
+      </ReactMarkdown>
     </div>
   );
 }
