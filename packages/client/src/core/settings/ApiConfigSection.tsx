@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useId, useState } from 'react';
 import { client } from '../rpc';
 import { useT } from '../i18n';
 import { Button } from '../ui/Button';
@@ -31,6 +31,8 @@ function formFrom(s: AppSettings): Form {
 
 export function ApiConfigSection() {
   const t = useT();
+  const fieldId = useId();
+  const field = (name: string) => `${fieldId}-${name}`;
   const [form, setForm] = useState<Form>({ apiKey: '', apiBaseUrl: DEFAULT_PRESET.baseUrl, model: DEFAULT_MODEL });
   // The field shows the masked key from the service; only what the user types is sent back.
   const [keyTyped, setKeyTyped] = useState(false);
@@ -100,8 +102,9 @@ export function ApiConfigSection() {
     <section className="settings-section" data-section="api">
       <div className="settings-section-title">{t('apiConfig.title')}</div>
 
-      <label className="settings-label">{t('apiConfig.provider')}</label>
+      <label className="settings-label" id={field('provider')}>{t('apiConfig.provider')}</label>
       <SelectBox
+        labelledBy={field('provider')}
         value={provider}
         options={[
           ...PROVIDER_PRESETS.map((p) => ({ value: p.id, label: p.label })),
@@ -111,11 +114,14 @@ export function ApiConfigSection() {
       />
       <div className="settings-hint">{t('apiConfig.providerHint')}</div>
 
-      <label className="settings-label">{t('apiConfig.model')}</label>
+      <label className="settings-label" id={field('model')} htmlFor={textModel ? field('model-input') : undefined}>
+        {t('apiConfig.model')}
+      </label>
       {textModel ? (
-        <Input name="model" value={form.model} placeholder="deepseek-chat" onChange={(model) => setForm((f) => ({ ...f, model }))} />
+        <Input id={field('model-input')} name="model" value={form.model} placeholder="deepseek-chat" onChange={(model) => setForm((f) => ({ ...f, model }))} />
       ) : (
         <SelectBox
+          labelledBy={field('model')}
           value={form.model}
           options={modelOptions}
           placeholder={t('apiConfig.chooseModel')}
@@ -127,8 +133,9 @@ export function ApiConfigSection() {
       )}
       <div className="settings-hint">{t(provider === CUSTOM_PROVIDER ? 'apiConfig.modelManualHint' : 'apiConfig.modelHint')}</div>
 
-      <label className="settings-label">{t('apiConfig.apiKey')}</label>
+      <label className="settings-label" htmlFor={field('apiKey')}>{t('apiConfig.apiKey')}</label>
       <Input
+        id={field('apiKey')}
         name="apiKey"
         type="password"
         value={form.apiKey}
@@ -140,8 +147,9 @@ export function ApiConfigSection() {
       />
       <div className="settings-hint settings-hint-strong">{t('apiConfig.keyHint')}</div>
 
-      <label className="settings-label">{t('apiConfig.apiBaseUrl')}</label>
+      <label className="settings-label" htmlFor={field('apiBaseUrl')}>{t('apiConfig.apiBaseUrl')}</label>
       <Input
+        id={field('apiBaseUrl')}
         name="apiBaseUrl"
         value={form.apiBaseUrl}
         placeholder={DEFAULT_PRESET.baseUrl}

@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useId, useState } from 'react';
 import { client } from '../rpc';
 import { useT } from '../i18n';
 import { hasBridge } from '../desktop/bridge';
@@ -12,6 +12,7 @@ const SAVED_MS = 3000;
 
 export function DataDirSection() {
   const t = useT();
+  const dirFieldId = useId();
   const [current, setCurrent] = useState('');
   const [next, setNext] = useState('');
   const [error, setError] = useState('');
@@ -72,9 +73,9 @@ export function DataDirSection() {
       <div className="settings-path" data-current-dir>
         {current || '—'}
       </div>
-      <label className="settings-label">{t('settings.dataDirNew')}</label>
+      <label className="settings-label" htmlFor={dirFieldId}>{t('settings.dataDirNew')}</label>
       <div className="settings-row">
-        <Input name="dataDir" className="flex-1" value={next} placeholder="/path/to/your/data" onChange={setNext} onEnter={save} />
+        <Input id={dirFieldId} name="dataDir" className="flex-1" value={next} placeholder="/path/to/your/data" onChange={setNext} onEnter={save} />
         {bridge && (
           <Button variant="outline" size="sm" onClick={browse}>
             {t('settings.dataDirPick')}

@@ -12,9 +12,13 @@ interface InputProps {
   className?: string;
   focus?: boolean;
   name?: string;
+  /** Lets a <label htmlFor> name the field. */
+  id?: string;
+  /** Names the field when no visible label does. */
+  ariaLabel?: string;
 }
 
-export function Input({ value, placeholder, type = 'text', disabled, onChange, onEnter, onBlur, className, focus, name }: InputProps) {
+export function Input({ value, placeholder, type = 'text', disabled, onChange, onEnter, onBlur, className, focus, name, id, ariaLabel }: InputProps) {
   const ref = useRef<HTMLInputElement>(null);
 
   useEffect(() => {
@@ -31,6 +35,8 @@ export function Input({ value, placeholder, type = 'text', disabled, onChange, o
     <div className={cn('input', disabled && 'input-disabled', className)}>
       <input
         ref={ref}
+        id={id}
+        aria-label={ariaLabel}
         name={name}
         type={type}
         value={value}

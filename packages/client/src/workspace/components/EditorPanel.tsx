@@ -63,7 +63,7 @@ export const EditorPanel = memo(function EditorPanel(props: EditorPanelProps) {
       onExpand={props.onExpandDrafts}
     />
   ) : hasView ? (
-    <div className="draft-tabs">
+    <div className="draft-tabs" role="tablist">
       <div className="ws-tab ws-tab-active ws-tab-static" role="tab" aria-selected>
         {props.viewTitle}
       </div>
