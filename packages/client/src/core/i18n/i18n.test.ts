@@ -96,3 +96,11 @@ describe('initial language', () => {
     setLang('zh');
   });
 });
+
+test('<html lang> follows the app language', async () => {
+  const { useLanguageStore } = await import('./index');
+  useLanguageStore.getState().setLanguage('en');
+  expect(document.documentElement.lang).toBe('en');
+  useLanguageStore.getState().setLanguage('zh');
+  expect(document.documentElement.lang).toBe('zh-CN');
+});

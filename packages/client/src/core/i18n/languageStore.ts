@@ -25,3 +25,11 @@ export const useLanguageStore = create<LanguageState>((set) => ({
     set({ language });
   },
 }));
+
+// Screen readers pick their voice and the browser its fonts from <html lang>, so it follows
+// the app's language rather than staying as the file ships it.
+function applyDocumentLanguage(language: Language): void {
+  if (typeof document !== 'undefined') document.documentElement.lang = language === 'en' ? 'en' : 'zh-CN';
+}
+applyDocumentLanguage(useLanguageStore.getState().language);
+useLanguageStore.subscribe((s) => applyDocumentLanguage(s.language));
