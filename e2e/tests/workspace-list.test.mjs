@@ -81,7 +81,7 @@ describe('article list', () => {
     await page.close();
   });
 
-  test('refuses a pasted text over 100000 characters and keeps it in the dialog', async () => {
+  test('refuses a pasted text over 2000000 characters and keeps it in the dialog', async () => {
     const page = await openList();
     await chooseNovelAndTitle(page, '太长');
     await button(page, '粘贴导入').click();
@@ -89,10 +89,10 @@ describe('article list', () => {
       const setter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set;
       setter.call(el, '字'.repeat(n));
       el.dispatchEvent(new Event('input', { bubbles: true }));
-    }, 100001);
+    }, 2000001);
     await button(page, '确认').click();
-    assert.equal(await toast(page).innerText(), '内容过长（上限 10 万字），请拆分后重试');
-    assert.equal((await page.locator('.import-textarea').inputValue()).length, 100001);
+    assert.equal(await toast(page).innerText(), '内容过长（上限 200 万字），请拆分后重试');
+    assert.equal((await page.locator('.import-textarea').evaluate((el) => el.value.length)), 2000001);
     await page.close();
   });
 
@@ -111,6 +111,36 @@ describe('article list', () => {
     );
     assert.deepEqual(page.errors, []);
     await page.close();
+  });
+
+  test('imports a GB18030 .txt file as readable text and refuses a binary one', async () => {
+    // "第一章 风起\n天亮了，城门开了。" as GB18030, as most Chinese .txt novels are saved.
+    const gb = [
+      0xb5, 0xda, 0xd2, 0xbb, 0xd5, 0xc2, 0x20, 0xb7, 0xe7, 0xc6, 0xf0, 0x0a, 0xcc, 0xec, 0xc1, 0xc1, 0xc1, 0xcb,
+      0xa3, 0xac, 0xb3, 0xc7, 0xc3, 0xc5, 0xbf, 0xaa, 0xc1, 0xcb, 0xa1, 0xa3,
+    ];
+    const path = join(files, 'gbk.txt');
+    writeFileSync(path, Buffer.from(gb));
+    const page = await openList();
+    await chooseNovelAndTitle(page, '国标文件');
+    let chooser = page.waitForEvent('filechooser');
+    await button(page, '导入文件').click();
+    await (await chooser).setFiles(path);
+    await page.waitForSelector('.sidebar');
+    assert.deepEqual(await page.locator('.sidebar-chapter > .sidebar-row .sidebar-row-label').allInnerTexts(), ['第一章 风起']);
+    assert.match(await page.locator('.editor-readonly').innerText(), /天亮了，城门开了。/);
+    await page.close();
+
+    const binary = join(files, 'image.txt');
+    writeFileSync(binary, Buffer.from(Array.from({ length: 512 }, (_, i) => (i * 37 + 11) % 256)));
+    const again = await openList();
+    await chooseNovelAndTitle(again, '不是文本');
+    chooser = again.waitForEvent('filechooser');
+    await button(again, '导入文件').click();
+    await (await chooser).setFiles(binary);
+    assert.equal(await toast(again).innerText(), '导入失败，请重试');
+    assert.deepEqual(again.errors, []);
+    await again.close();
   });
 
   test('renames, exports and deletes an article from its row menu', async () => {

@@ -87,7 +87,7 @@ TEST(BadInput, EveryCaseIsRefusedClearlyAndChangesNothing) {
       {"relative data folder", "settings.update", json{{"dataDir", "relative/dir"}}.dump()},
       {"data folder that cannot be created", "settings.update", json{{"dataDir", "/proc/quillora-cannot"}}.dump()},
       {"base address without scheme", "settings.update", json{{"apiBaseUrl", "api.example.com"}}.dump()},
-      {"oversized body", "documents.create", json{{"title", "x"}, {"templateId", "novel"}, {"pad", std::string(9 * 1024 * 1024, 'x')}}.dump()},
+      {"oversized body", "documents.create", json{{"title", "x"}, {"templateId", "novel"}, {"pad", std::string(17 * 1024 * 1024, 'x')}}.dump()},
   };
 
   const std::string before = dumpDatabase(svc);

@@ -2,6 +2,7 @@
 
 #include "store/db.h"
 #include "support/test_service.h"
+#include "text/utf8.h"
 
 namespace quillora {
 namespace {
@@ -223,13 +224,79 @@ TEST(ImportExport, ImportBuildsChaptersWithOneVersionPerParagraphAndExportReadsI
 
 TEST(ImportExport, ImportLimitCountsCharactersAsThePageDoes) {
   TestService svc;
-  // 100000 Chinese characters are 300000 bytes but within the limit; one more is not.
-  std::string ok;
-  for (int i = 0; i < 100000; ++i) ok += "字";
-  EXPECT_TRUE(svc.call("documents.importText", {{"title", "满"}, {"templateId", "novel"}, {"content", ok}}).ok());
-  auto over = svc.call("documents.importText", {{"title", "超"}, {"templateId", "novel"}, {"content", ok + "字"}});
-  EXPECT_FALSE(over.ok());
-  EXPECT_NE(over.error().find("100000"), std::string::npos);
+  // 2,000,000 Chinese characters are 6 MB but within the limit; one more is not.
+  std::string line = std::string("　　") + "风从北方来，吹过长城的垛口，也吹过他手里的灯。\n";  // 26 characters
+  std::string ok = "第一章 北风\n";  // 7 characters
+  std::size_t n = 7;
+  for (; n + 26 <= 2000000; n += 26) ok += line;
+  for (; n < 2000000; ++n) ok += "字";
+  ASSERT_EQ(utf8::utf16Length(ok), 2000000u);
+  auto r = svc.call("documents.importText", {{"title", "满"}, {"templateId", "novel"}, {"content", ok}});
+  ASSERT_TRUE(r.ok()) << r.error();
+  // All of it, in one transaction: every paragraph has its one version.
+  EXPECT_EQ(count(svc, "SELECT COUNT(*) FROM paragraph_versions"), count(svc, "SELECT COUNT(*) FROM paragraphs"));
+  // Only the line break at each cut is gone.
+  long long paragraphs = count(svc, "SELECT COUNT(*) FROM paragraphs");
+  EXPECT_GT(paragraphs, 1900);
+  EXPECT_EQ(count(svc, "SELECT SUM(LENGTH(content)) FROM paragraph_versions"), 2000000 - 7 - (paragraphs - 1));
+
+  for (const char* lang : {"zh", "en"}) {
+    auto over = svc.call("documents.importText", {{"title", "超"}, {"templateId", "novel"}, {"content", ok + "字"}},
+                         {{"X-Language", lang}});
+    EXPECT_FALSE(over.ok());
+    EXPECT_EQ(over.body["errCode"], "TOO_LONG");
+    EXPECT_NE(over.error().find(std::string(lang) == "zh" ? "200 万字" : "2,000,000"), std::string::npos) << over.error();
+  }
+}
+
+std::string withoutBlanks(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size();) {
+    if (s[i] == ' ' || s[i] == '\n' || s[i] == '\t' || s[i] == '\r') {
+      ++i;
+    } else if (s.compare(i, 3, "　") == 0) {
+      i += 3;
+    } else {
+      out += s[i++];
+    }
+  }
+  return out;
+}
+
+TEST(ImportExport, ARoundTripThroughImportAndMarkdownExportKeepsEveryCharacter) {
+  TestService svc;
+  // Chapters of every size: one under a paragraph, one hard-wrapped over several, and a
+  // Chinese one of one paragraph per line over several thousand characters.
+  std::string wrapped;
+  for (int i = 0; i < 40; ++i) wrapped += "The kettle sang on the stove while the rain went on,\nand nobody came to the door.\n\n";
+  std::string lines;
+  for (int i = 0; i < 120; ++i) lines += "　　“你来了。”他说，把灯放在桌上，窗外的雪还在下。\n";
+  std::string text = "Chapter 1: Home\n\nShort.\n\nChapter 2: Rain\n\n" + wrapped + "第三章 雪夜\n" + lines;
+  auto r = svc.call("documents.importText", {{"title", "往返"}, {"templateId", "novel"}, {"content", text}});
+  ASSERT_TRUE(r.ok()) << r.raw;
+  auto chapters = svc.call("chapters.list", {{"docId", r.data()["id"]}}).data();
+  ASSERT_EQ(chapters.size(), 3u);
+  auto exported = svc.call("documents.export", {{"docId", r.data()["id"]}});
+  ASSERT_EQ(exported.status, 200);
+  std::string md = exported.raw;
+  ASSERT_EQ(md.rfind("# 往返\n\n", 0), 0u) << md.substr(0, 40);
+  md = md.substr(md.find('\n'));
+  // The export writes chapters as "## " headings; apart from that and blanks it is the input.
+  for (std::size_t at; (at = md.find("\n## ")) != std::string::npos;) md.replace(at, 4, "\n");
+  EXPECT_EQ(withoutBlanks(md), withoutBlanks(text));
+}
+
+TEST(ImportExport, TextBeforeTheFirstHeadingIsNamedInTheUsersLanguage) {
+  TestService svc;
+  for (auto [lang, name] : {std::pair{"zh", "开篇"}, std::pair{"en", "Opening"}}) {
+    auto r = svc.call("documents.importText",
+                      {{"title", "T"}, {"templateId", "novel"}, {"content", "Before.\n\nChapter 1\nAfter."}},
+                      {{"X-Language", lang}});
+    ASSERT_TRUE(r.ok()) << r.raw;
+    auto chapters = svc.call("chapters.list", {{"docId", r.data()["id"]}}).data();
+    ASSERT_EQ(chapters.size(), 2u);
+    EXPECT_EQ(chapters[0]["title"], name);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "actions/action_error.h"
 #include "actions/content_limits.h"
 #include "actions/registry.h"
+#include "store/article_contents.h"
 #include "store/db.h"
 #include "store/workspace_queries.h"
 #include "util/clock.h"
@@ -23,15 +24,7 @@ void registerAttachmentActions(ActionRegistry& r) {
     std::string docId = p.id("docId");
     return ctx.db.read([&](Connection& c) {
       requireArticle(c, docId);
-      auto st = c.prepare(
-          "SELECT id, type, name, current_draft_id, time_created, time_updated FROM attachments "
-          "WHERE doc_id=? ORDER BY time_created, rowid");
-      st.bind(1, docId);
-      json out = json::array();
-      while (st.step())
-        out.push_back({{"id", st.text(0)}, {"type", st.text(1)}, {"name", st.text(2)},
-                       {"currentDraftId", st.text(3)}, {"timeCreated", st.text(4)}, {"timeUpdated", st.text(5)}});
-      return out;
+      return listAttachments(c, docId);
     });
   });
 

@@ -1,5 +1,6 @@
 #include "actions/action_error.h"
 #include "actions/registry.h"
+#include "store/article_contents.h"
 #include "store/db.h"
 #include "store/workspace_queries.h"
 #include "util/clock.h"
@@ -12,14 +13,7 @@ void registerChapterActions(ActionRegistry& r) {
     std::string docId = p.id("docId");
     return ctx.db.read([&](Connection& c) {
       requireArticle(c, docId);
-      auto st = c.prepare(
-          "SELECT id, title, time_created, time_updated FROM chapters WHERE doc_id=? ORDER BY position, rowid");
-      st.bind(1, docId);
-      json out = json::array();
-      while (st.step())
-        out.push_back({{"id", st.text(0)}, {"docId", docId}, {"title", st.text(1)},
-                       {"timeCreated", st.text(2)}, {"timeUpdated", st.text(3)}});
-      return out;
+      return listChapters(c, docId);
     });
   });
 

@@ -1,4 +1,5 @@
 #include "actions/action_error.h"
+#include "actions/content_limits.h"
 #include "actions/registry.h"
 #include "store/db.h"
 #include "store/workspace_queries.h"
@@ -104,8 +105,8 @@ void registerDocumentActions(ActionRegistry& r) {
     std::string templateId = templateParam(p);
     std::string content = p.str("content");
     if (utf8::utf16Length(content) > kImportLimitChars)
-      throw ActionError("TOO_LONG", {"导入的文本过长，最多 100000 字，请分段导入",
-                                     "The text is too long to import; at most 100000 characters, please split it"});
+      throw ActionError("TOO_LONG", {"导入的文本过长，最多 200 万字，请拆分后分别导入",
+                                     "The text is too long to import; at most 2,000,000 characters, please split it"});
     ImportedText parsed = splitImportText(content, ctx.lang == Lang::En ? ImportTitles{"Opening", "Text"} : ImportTitles{});
     if (parsed.chapters.empty())
       throw ActionError("BAD_PARAM", {"导入的文本为空", "The text to import is empty"});

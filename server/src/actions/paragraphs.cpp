@@ -1,5 +1,6 @@
 #include "actions/action_error.h"
 #include "actions/registry.h"
+#include "store/article_contents.h"
 #include "store/db.h"
 #include "store/workspace_queries.h"
 #include "text/utf8.h"
@@ -24,15 +25,7 @@ void registerParagraphActions(ActionRegistry& r) {
     std::string chapterId = p.id("chapterId");
     return ctx.db.read([&](Connection& c) {
       requireChapter(c, docId, chapterId);
-      auto st = c.prepare(
-          "SELECT id, name, current_draft_id, time_created, time_updated FROM paragraphs "
-          "WHERE chapter_id=? ORDER BY position, rowid");
-      st.bind(1, chapterId);
-      json out = json::array();
-      while (st.step())
-        out.push_back({{"id", st.text(0)}, {"chapterId", chapterId}, {"name", st.text(1)},
-                       {"currentDraftId", st.text(2)}, {"timeCreated", st.text(3)}, {"timeUpdated", st.text(4)}});
-      return out;
+      return listParagraphs(c, chapterId);
     });
   });
 

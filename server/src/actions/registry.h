@@ -36,6 +36,7 @@ class ActionRegistry {
 
 // One registration function per resource file.
 void registerDocumentActions(ActionRegistry&);
+void registerDocumentLoadAction(ActionRegistry&);
 void registerChapterActions(ActionRegistry&);
 void registerParagraphActions(ActionRegistry&);
 void registerParagraphDraftActions(ActionRegistry&);

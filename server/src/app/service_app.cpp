@@ -17,6 +17,7 @@ ServiceApp::ServiceApp(AppOptions o) {
   migrate(*db_);
 
   registerDocumentActions(actions_);
+  registerDocumentLoadAction(actions_);
   registerChapterActions(actions_);
   registerParagraphActions(actions_);
   registerParagraphDraftActions(actions_);

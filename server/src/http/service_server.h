@@ -15,7 +15,8 @@ struct ServiceConfig {
   std::string host = "127.0.0.1";
   int port = 8420;
   std::filesystem::path webRoot;
-  std::size_t maxBodyBytes = 8 * 1024 * 1024;
+  // An import of 2,000,000 characters is up to 6 MB of UTF-8, more once JSON escapes it.
+  std::size_t maxBodyBytes = 16 * 1024 * 1024;
   std::size_t threads = 32;  // each open connection and each running chat stream holds one
 };
 

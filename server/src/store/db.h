@@ -93,6 +93,23 @@ class Database {
     return fn(*lease.conn);
   }
 
+  // A read that must see one state of the data across several queries (a deferred
+  // transaction: a writer committing meanwhile is not seen half-way).
+  template <class F>
+  auto readSnapshot(F&& fn) {
+    Lease lease(*this);
+    Connection& c = *lease.conn;
+    c.exec("BEGIN");
+    try {
+      auto result = fn(c);
+      c.exec("COMMIT");
+      return result;
+    } catch (...) {
+      sqlite3_exec(c.raw(), "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  }
+
   template <class F>
   auto write(F&& fn) {
     Lease lease(*this);

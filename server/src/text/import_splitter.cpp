@@ -1,242 +1,286 @@
 #include "text/import_splitter.h"
 
 #include <algorithm>
-#include <array>
-#include <cctype>
-#include <memory>
+#include <optional>
+#include <unordered_map>
 
+#include "text/chapter_headings.h"
 #include "text/utf8.h"
 
 namespace quillora {
 
 namespace {
 
-std::size_t charCount(std::string_view s) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < s.size(); i += utf8::seqLen(static_cast<unsigned char>(s[i]))) ++n;
-  return n;
-}
-
-bool isBlankChar(char32_t c) {
-  return c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == 0x3000 || c == 0xA0 || c == 0xFEFF;
-}
-
-std::string_view trimView(std::string_view s) {
-  // Trim by code points so full-width spaces count as blank too.
-  std::size_t b = 0;
-  while (b < s.size()) {
-    std::size_t i = b;
-    if (!isBlankChar(utf8::next(s, i))) break;
-    b = i;
-  }
-  std::size_t e = s.size();
-  while (e > b) {
-    std::size_t start = e - 1;
-    while (start > b && (static_cast<unsigned char>(s[start]) >> 6) == 0x2) --start;
-    std::size_t i = start;
-    if (!isBlankChar(utf8::next(s, i))) break;
-    e = start;
-  }
-  return s.substr(b, e - b);
-}
-
 bool contains(std::u32string_view set, char32_t c) { return set.find(c) != std::u32string_view::npos; }
 
-// "第十二章 风起", "第3回：", "第一卷"
-bool isChineseHeading(std::string_view line) {
-  static const std::u32string_view numerals = U"0123456789０１２３４５６７８９零〇一二三四五六七八九十百千万两壹贰叁肆伍陆柒捌玖拾佰仟";
-  static const std::u32string_view kinds = U"章回节卷";
-  static const std::u32string_view separators = U" \t\u3000:：、．.-—";
-  std::size_t i = 0;
-  if (line.empty() || utf8::next(line, i) != U'第') return false;
-  std::size_t digits = 0;
-  char32_t c = 0;
-  while (i < line.size()) {
-    c = utf8::next(line, i);
-    if (!contains(numerals, c)) break;
-    ++digits;
-  }
-  if (digits == 0 || digits > 12 || !contains(kinds, c)) return false;
-  if (i == line.size()) return true;
-  std::size_t j = i;
-  return contains(separators, utf8::next(line, j));
-}
+constexpr std::u32string_view kSentenceEnders = U"。！？!?…；;";
+constexpr std::u32string_view kClosers = U"”’」』）)\"'》】";
 
-bool startsWithWordNoCase(std::string_view s, std::string_view word) {
-  if (s.size() < word.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(s[i])) != word[i]) return false;
-  return s.size() == word.size() || !std::isalpha(static_cast<unsigned char>(s[word.size()]));
-}
-
-// "Chapter 12", "CHAPTER IV: The Storm", "Chapter One"
-bool isEnglishHeading(std::string_view line) {
-  if (!startsWithWordNoCase(line, "chapter")) return false;
-  std::string_view rest = line.substr(7);
-  if (rest.empty() || (rest[0] != ' ' && rest[0] != '\t')) return false;
-  while (!rest.empty() && (rest[0] == ' ' || rest[0] == '\t')) rest.remove_prefix(1);
-  if (rest.empty()) return false;
-  std::size_t n = 0;
-  while (n < rest.size() && std::isalnum(static_cast<unsigned char>(rest[n]))) ++n;
-  std::string token(rest.substr(0, n));
-  std::transform(token.begin(), token.end(), token.begin(), [](unsigned char ch) { return std::tolower(ch); });
-  if (token.empty()) return false;
-  if (std::all_of(token.begin(), token.end(), [](unsigned char ch) { return std::isdigit(ch); })) return true;
-  if (token.find_first_not_of("ivxlcdm") == std::string::npos) return true;
-  static const std::array<const char*, 20> words = {
-      "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven", "twelve",
-      "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty"};
-  for (const char* w : words)
-    if (token.rfind(w, 0) == 0) return true;  // "twenty-one" starts with "twenty"
-  return false;
-}
-
-std::string markdownHeadingTitle(std::string_view line) {
-  std::size_t hashes = 0;
-  while (hashes < line.size() && line[hashes] == '#') ++hashes;
-  if (hashes == 0 || hashes > 6 || hashes >= line.size() || (line[hashes] != ' ' && line[hashes] != '\t')) return {};
-  std::string_view title = trimView(line.substr(hashes));
-  while (!title.empty() && title.back() == '#') title.remove_suffix(1);  // "## Title ##"
-  return std::string(trimView(title));
-}
-
-// Splits at the ends of sentences; a closing quote or bracket right after the mark stays with
-// the sentence it closes.
-std::vector<std::string_view> sentences(std::string_view s) {
-  static const std::u32string_view enders = U"。！？!?…；;";
-  static const std::u32string_view closers = U"”’」』）)\"'》】";
-  std::vector<std::string_view> out;
-  std::size_t start = 0, i = 0;
-  while (i < s.size()) {
-    char32_t c = utf8::next(s, i);
-    bool end = contains(enders, c);
-    if (c == '.' && (i == s.size() || s[i] == ' ')) end = true;  // an English full stop
-    if (!end) continue;
-    while (i < s.size()) {
-      std::size_t j = i;
-      char32_t d = utf8::next(s, j);
-      if (!contains(closers, d) && !contains(enders, d)) break;
-      i = j;
+// CR LF and lone CR become LF, so a line break is one character everywhere after this.
+std::string normalizeLineBreaks(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      out += text[i];
+      continue;
     }
-    out.push_back(s.substr(start, i - start));
-    start = i;
+    out += '\n';
+    if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
   }
-  if (start < s.size()) out.push_back(s.substr(start));
   return out;
 }
 
-// Packs pieces into paragraphs of at most `limit` characters, joining them with `sep`.
-class Packer {
- public:
-  explicit Packer(std::vector<std::string>& out) : out_(out) {}
-
-  void add(std::string_view piece, std::string_view sep) {
-    std::size_t n = charCount(piece);
-    if (n > kImportParagraphChars) {
-      flush();
-      splitLong(piece);
-      return;
+// Where a line of s begins, skipping lines that hold only blanks; npos when none is left.
+std::size_t nextTextLine(std::string_view s, std::size_t from) {
+  std::size_t lineStart = from;
+  std::size_t i = from;
+  while (i < s.size()) {
+    std::size_t j = i;
+    char32_t c = utf8::next(s, j);
+    if (c == '\n') {
+      lineStart = j;
+    } else if (!isBlankChar(c)) {
+      return lineStart;
     }
-    if (!cur_.empty() && curChars_ + n > kImportParagraphChars) flush();
-    if (!cur_.empty()) cur_ += sep;
-    cur_ += piece;
-    curChars_ += n;
+    i = j;
   }
+  return std::string_view::npos;
+}
 
-  void flush() {
-    if (!cur_.empty()) out_.push_back(std::move(cur_));
-    cur_.clear();
-    curChars_ = 0;
+// Drops blanks and line breaks at the end; the indentation at the start stays.
+std::string_view trimEnd(std::string_view s) {
+  std::size_t e = s.size();
+  while (e > 0) {
+    std::size_t start = e - 1;
+    while (start > 0 && (static_cast<unsigned char>(s[start]) >> 6) == 0x2) --start;
+    std::size_t i = start;
+    char32_t c = utf8::next(s, i);
+    if (c != '\n' && !isBlankChar(c)) break;
+    e = start;
+  }
+  return s.substr(0, e);
+}
+
+// Cut candidates, best first.
+enum Cut : int {
+  kBlankLine = 0,     // a line break followed by a blank line: the end of a written paragraph
+  kParagraphLine,     // a line break after a sentence end, or before an indented line
+  kSentence,          // a sentence end inside a line
+  kLineBreak,         // any other line break (hard-wrapped text)
+  kSpace,             // between two words
+  kCutKinds
+};
+
+bool startsIndented(std::string_view s, std::size_t i) {
+  if (i >= s.size()) return false;
+  if (s[i] == '\t' || s.substr(i, 2) == "  ") return true;
+  std::size_t j = i;
+  return utf8::next(s, j) == 0x3000;
+}
+
+bool blankLineFollows(std::string_view s, std::size_t i) {
+  while (i < s.size()) {
+    std::size_t j = i;
+    char32_t c = utf8::next(s, j);
+    if (c == '\n') return true;
+    if (!isBlankChar(c)) return false;
+    i = j;
+  }
+  return true;
+}
+
+// Splits one chapter's text (without its heading) into paragraphs.
+class ParagraphCutter {
+ public:
+  ParagraphCutter(std::string_view body, std::vector<std::string>& out) : s_(body), out_(out) {}
+
+  void run() {
+    std::size_t pos = nextTextLine(s_, 0);
+    while (pos != std::string_view::npos && pos < s_.size()) {
+      std::size_t end = advance(pos, kImportParagraphChars);
+      if (end >= s_.size()) {
+        emit(s_.substr(pos));
+        return;
+      }
+      std::size_t cut = chooseCut(pos, end);
+      emit(s_.substr(pos, cut - pos));
+      pos = skipCut(cut);
+    }
   }
 
  private:
-  void splitLong(std::string_view line) {
-    for (std::string_view s : sentences(line)) {
-      std::size_t n = charCount(s);
-      if (n <= kImportParagraphChars) {
-        add(s, "");
-        continue;
-      }
-      // A "sentence" with no end mark in 1000 characters: cut it on character boundaries.
-      flush();
-      std::size_t i = 0, count = 0, begin = 0;
-      while (i < s.size()) {
-        i += utf8::seqLen(static_cast<unsigned char>(s[i]));
-        if (++count == kImportParagraphChars) {
-          out_.emplace_back(s.substr(begin, i - begin));
-          begin = i;
-          count = 0;
-        }
-      }
-      if (begin < s.size()) add(s.substr(begin), "");
-    }
-    flush();
+  // A full stop that ends an English sentence: followed by a blank, a closing quote or the end
+  // (not "3.14" or "e.g.x").
+  bool englishStop(std::size_t after) const {
+    if (after >= s_.size() || s_[after] == ' ' || s_[after] == '\n' || s_[after] == '\t') return true;
+    std::size_t j = after;
+    return contains(kClosers, utf8::next(s_, j));
   }
 
+  // Byte offset n characters after pos, or the end.
+  std::size_t advance(std::size_t pos, std::size_t n) const {
+    while (pos < s_.size() && n > 0) {
+      pos += utf8::seqLen(static_cast<unsigned char>(s_[pos]));
+      --n;
+    }
+    return pos;
+  }
+
+  // The best place to end a paragraph that starts at pos and may run to end (exclusive):
+  // the latest cut of the best kind in the second half of the window, else anywhere in it,
+  // so that a sentence is cut only when no sentence or paragraph ends in the window at all.
+  std::size_t chooseCut(std::size_t pos, std::size_t end) const {
+    std::size_t half = advance(pos, kImportParagraphChars / 2);
+    std::size_t latest[kCutKinds], latestLate[kCutKinds];
+    std::fill(std::begin(latest), std::end(latest), std::string_view::npos);
+    std::fill(std::begin(latestLate), std::end(latestLate), std::string_view::npos);
+    auto note = [&](Cut kind, std::size_t at) {
+      if (at <= pos || at > end) return;
+      latest[kind] = at;
+      if (at >= half) latestLate[kind] = at;
+    };
+    bool lineEndsSentence = false;
+    std::size_t i = pos;
+    while (i <= end && i < s_.size()) {
+      std::size_t j = i;
+      char32_t c = utf8::next(s_, j);
+      if (c == '\n') {
+        if (blankLineFollows(s_, j)) note(kBlankLine, i);
+        else if (lineEndsSentence || startsIndented(s_, j)) note(kParagraphLine, i);
+        else note(kLineBreak, i);
+        lineEndsSentence = false;
+      } else if (c == ' ' || c == '\t') {
+        note(kSpace, i);
+      } else if (!isBlankChar(c)) {
+        bool ender = contains(kSentenceEnders, c) || (c == '.' && englishStop(j));
+        if (ender) {
+          lineEndsSentence = true;
+          // Closing quotes and brackets stay with the sentence they close.
+          std::size_t k = j;
+          while (k < s_.size()) {
+            std::size_t m = k;
+            char32_t d = utf8::next(s_, m);
+            if (!contains(kClosers, d) && !contains(kSentenceEnders, d)) break;
+            k = m;
+          }
+          if (k < s_.size() && s_[k] != '\n' && !blankLineFollows(s_, k)) note(kSentence, k);
+        } else if (!contains(kClosers, c)) {
+          lineEndsSentence = false;
+        }
+      }
+      i = j;
+    }
+    for (int kind = kBlankLine; kind <= kSentence; ++kind)
+      if (latestLate[kind] != std::string_view::npos) return latestLate[kind];
+    for (int kind = kBlankLine; kind <= kSentence; ++kind)
+      if (latest[kind] != std::string_view::npos) return latest[kind];
+    for (int kind = kLineBreak; kind < kCutKinds; ++kind)
+      if (latestLate[kind] != std::string_view::npos) return latestLate[kind];
+    for (int kind = kLineBreak; kind < kCutKinds; ++kind)
+      if (latest[kind] != std::string_view::npos) return latest[kind];
+    return end;  // one run of text with nowhere better to cut
+  }
+
+  // Past the blanks at a cut: to the next word on the line, or to the start of the next line
+  // with text (keeping its indentation).
+  std::size_t skipCut(std::size_t cut) const {
+    std::size_t i = cut;
+    while (i < s_.size()) {
+      std::size_t j = i;
+      char32_t c = utf8::next(s_, j);
+      if (c == '\n') return nextTextLine(s_, i);
+      if (!isBlankChar(c)) return i;
+      i = j;
+    }
+    return std::string_view::npos;
+  }
+
+  void emit(std::string_view piece) {
+    piece = trimEnd(piece);
+    if (!trimBlanks(piece).empty()) out_.emplace_back(piece);
+  }
+
+  std::string_view s_;
   std::vector<std::string>& out_;
-  std::string cur_;
-  std::size_t curChars_ = 0;
 };
+
+struct Line {
+  std::size_t begin, end;  // [begin, end) without the line break
+  std::optional<ChapterHeading> heading;
+};
+
+std::vector<Line> splitLines(std::string_view s) {
+  std::vector<Line> lines;
+  std::size_t pos = 0;
+  while (pos <= s.size()) {
+    std::size_t nl = s.find('\n', pos);
+    std::size_t end = nl == std::string_view::npos ? s.size() : nl;
+    lines.push_back({pos, end, findChapterHeading(s.substr(pos, end - pos))});
+    if (nl == std::string_view::npos) break;
+    pos = nl + 1;
+  }
+  return lines;
+}
+
+// A table of contents at the top is a run of at least three headings with only blank lines
+// between them whose entries appear again further on; those entries stay text.
+void dropTableOfContents(std::vector<Line>& lines, std::string_view s) {
+  std::size_t first = 0;
+  while (first < lines.size() && !lines[first].heading) ++first;
+  std::vector<std::size_t> run;
+  for (std::size_t i = first; i < lines.size(); ++i) {
+    if (lines[i].heading) run.push_back(i);
+    else if (!trimBlanks(s.substr(lines[i].begin, lines[i].end - lines[i].begin)).empty()) break;
+  }
+  if (run.size() < 3) return;
+  std::unordered_map<std::string, std::size_t> lastSeen;  // key → last line holding it
+  for (std::size_t i = first; i < lines.size(); ++i)
+    if (lines[i].heading) lastSeen[lines[i].heading->key] = i;
+  for (std::size_t i : run)
+    if (lastSeen[lines[i].heading->key] > i) lines[i].heading.reset();
+}
 
 }  // namespace
 
-std::string headingTitle(std::string_view rawLine) {
-  std::string_view line = trimView(rawLine);
-  if (line.empty() || charCount(line) > 80) return {};
-  if (line[0] == '#') return markdownHeadingTitle(line);
-  if (isChineseHeading(line) || isEnglishHeading(line)) return std::string(line);
-  return {};
+std::string headingTitle(std::string_view line) {
+  auto h = findChapterHeading(line);
+  return h ? h->title : std::string();
 }
 
-ImportedText splitImportText(std::string_view text, const ImportTitles& titles) {
-  if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-
-  struct Pending {
-    std::string title;
-    bool hasHeading;
-    std::vector<std::string> paragraphs;
-  };
-  std::vector<Pending> chapters;
-  chapters.push_back({"", false, {}});
-  auto packer = std::make_unique<Packer>(chapters.back().paragraphs);
-  bool blankBefore = false;
-
-  std::size_t pos = 0;
-  while (pos <= text.size()) {
-    std::size_t nl = text.find_first_of("\r\n", pos);
-    std::string_view raw = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-    if (nl == std::string_view::npos) pos = text.size() + 1;
-    else pos = nl + ((text[nl] == '\r' && nl + 1 < text.size() && text[nl + 1] == '\n') ? 2 : 1);
-
-    std::string title = headingTitle(raw);
-    if (!title.empty()) {
-      packer->flush();
-      chapters.push_back({std::move(title), true, {}});
-      packer = std::make_unique<Packer>(chapters.back().paragraphs);
-      blankBefore = false;
-      continue;
-    }
-    // Keep the writer's indentation (e.g. two full-width spaces) but drop trailing blanks.
-    std::string_view line = raw;
-    std::string_view trimmed = trimView(line);
-    if (trimmed.empty()) {
-      blankBefore = true;
-      continue;
-    }
-    line = line.substr(0, static_cast<std::size_t>(trimmed.data() - line.data()) + trimmed.size());
-    packer->add(line, blankBefore ? "\n\n" : "\n");
-    blankBefore = false;
-  }
-  packer->flush();
+ImportedText splitImportText(std::string_view raw, const ImportTitles& titles) {
+  const std::string text = normalizeLineBreaks(raw);
+  const std::string_view s = text;
+  std::vector<Line> lines = splitLines(s);
+  dropTableOfContents(lines, s);
 
   ImportedText out;
-  bool anyHeading = chapters.size() > 1;
-  for (auto& ch : chapters) {
-    if (!ch.hasHeading && ch.paragraphs.empty()) continue;  // nothing before the first heading
-    std::string title = ch.hasHeading ? ch.title : (anyHeading ? titles.beforeFirstHeading : titles.whole);
-    out.chapters.push_back({std::move(title), std::move(ch.paragraphs)});
+  auto addBody = [&](ImportedChapter& ch, std::size_t begin, std::size_t end) {
+    ParagraphCutter(s.substr(begin, end - begin), ch.paragraphs).run();
+  };
+  std::size_t bodyStart = 0;
+  ImportedChapter* current = nullptr;
+  ImportedChapter opening{"", {}, false};
+  bool anyHeading = false;
+  for (const Line& line : lines) {
+    if (!line.heading) continue;
+    if (current) addBody(*current, bodyStart, line.begin);
+    else addBody(opening, 0, line.begin);
+    if (!anyHeading && !opening.paragraphs.empty()) out.chapters.push_back(std::move(opening));
+    anyHeading = true;
+    out.chapters.push_back({line.heading->title, {}, true});
+    current = &out.chapters.back();
+    bodyStart = std::min(line.end + 1, s.size());
   }
-  // A text of headings only still gives its chapters; a text of blanks gives none.
+  if (current) {
+    addBody(*current, bodyStart, s.size());
+  } else {
+    addBody(opening, 0, s.size());
+    if (!opening.paragraphs.empty()) out.chapters.push_back(std::move(opening));
+  }
+  for (auto& ch : out.chapters)
+    if (!ch.fromHeading) ch.title = anyHeading ? titles.beforeFirstHeading : titles.whole;
   return out;
 }
 

@@ -103,11 +103,11 @@ export const en: Record<string, string> = {
   'home.importText': 'Paste text',
   'home.importFile': 'Import file',
   'home.importing': 'Importing...',
-  'home.importTooLarge': 'Content too long (max 100,000 chars). Please split it first',
+  'home.importTooLarge': 'Content too long (max 2,000,000 chars). Please split it first',
   'home.importFailed': 'Import failed, please retry',
   'home.exportFailed': 'Export failed, please retry',
   'home.importTextPlaceholder':
-    'Paste your text here. AI will split it into chapters and break each chapter into ~1,000-character paragraphs (max 100,000 chars)',
+    'Paste your text here. AI will split it into chapters and break each chapter into ~1,000-character paragraphs (max 2,000,000 chars)',
   'home.importPrereq': 'Select a template and enter a title before importing',
   'home.allWorks': 'All Works',
   'home.templatePlaceholder': 'Choose a template',

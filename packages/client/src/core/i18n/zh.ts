@@ -99,11 +99,11 @@ export const zh: Record<string, string> = {
   'home.importText': '粘贴导入',
   'home.importFile': '导入文件',
   'home.importing': '导入中...',
-  'home.importTooLarge': '内容过长（上限 10 万字），请拆分后重试',
+  'home.importTooLarge': '内容过长（上限 200 万字），请拆分后重试',
   'home.importFailed': '导入失败，请重试',
   'home.exportFailed': '导出失败，请重试',
   'home.importTextPlaceholder':
-    '将文本粘贴到此处，AI 将自动拆分章节，并把每章正文切成约 1000 字的段落（上限 10 万字）',
+    '将文本粘贴到此处，AI 将自动拆分章节，并把每章正文切成约 1000 字的段落（上限 200 万字）',
   'home.importPrereq': '请先选择模板并填写标题，再导入',
   'home.allWorks': '全部作品',
   'home.templatePlaceholder': '选择模板',

@@ -1,5 +1,7 @@
-/** Longest text an import accepts, counted as the web view counts string length. */
-export const IMPORT_LIMIT = 100000;
+import { decodeTextFile } from './decodeText';
+
+/** Longest text an import accepts (a whole novel), counted as the web view counts string length. */
+export const IMPORT_LIMIT = 2000000;
 
 /** Opens the web view's file dialog for a text file; resolves to the chosen file or null. */
 export function chooseTextFile(): Promise<File | null> {
@@ -22,11 +24,17 @@ export function chooseTextFile(): Promise<File | null> {
   });
 }
 
-/** The whole file as UTF-8 text; a file that cannot be read counts as empty. */
+/**
+ * The whole file as text, in whichever of the common encodings it was saved (see
+ * decodeTextFile). A file that cannot be read or is not text counts as empty.
+ */
 export async function readTextFile(file: File): Promise<string> {
+  let bytes: Uint8Array;
   try {
-    return await file.text();
-  } catch {
+    bytes = new Uint8Array(await file.arrayBuffer());
+  } catch (err) {
+    console.error('[readTextFile]', err);
     return '';
   }
+  return decodeTextFile(bytes) ?? '';
 }
