@@ -31,8 +31,11 @@ ServiceApp::ServiceApp(AppOptions o) {
   cfg.host = o.host;
   cfg.port = o.port;
   cfg.webRoot = o.webRoot;
+  cfg.streamWorkers = o.streamWorkers;
+  cfg.connections = o.connections;
   server_ = std::make_unique<ServiceServer>(cfg, *db_, *settings_, actions_);
   stopChats_ = registerAiActions(actions_, *server_);
+  server_->markStreaming("ai.chat");
 
   server_->addRawAction("documents.export", [](const httplib::Request&, httplib::Response& res, ActionContext& ctx, const json& body) {
     ExportedFile f = exportDocument(ctx.db, Params(body).id("docId"), ctx.lang);

@@ -17,6 +17,8 @@ struct AppOptions {
   std::filesystem::path webRoot;
   std::filesystem::path configDir;
   std::filesystem::path dataDir;  // empty: resolved from the environment and the settings
+  std::size_t streamWorkers = ServiceConfig{}.streamWorkers;
+  ConnectionStage::Limits connections;
 };
 
 // Everything the service is made of, wired together: settings, the database in the data

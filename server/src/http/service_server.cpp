@@ -1,5 +1,6 @@
 #include "http/service_server.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <sstream>
 
 #include "actions/action_error.h"
+#include "http/connection_stream.h"
 #include "http/envelope.h"
 #include "http/guards.h"
 #include "http/static_files.h"
@@ -28,12 +30,27 @@ void sendError(httplib::Response& res, int status, const Text& msg, const std::s
 
 bool isApiPath(const std::string& path) { return path.rfind("/api/", 0) == 0; }
 
+// The accept loop hands each socket straight to the stage instead of to a worker.
+struct InlineQueue : httplib::TaskQueue {
+  void enqueue(std::function<void()> fn) override { fn(); }
+  void shutdown() override {}
+};
+
+// Set while a worker serves a stream request that found every stream worker busy.
+thread_local bool t_streamRefused = false;
+
 }  // namespace
 
 ServiceServer::ServiceServer(ServiceConfig config, Database& db, SettingsStore& settings, const ActionRegistry& actions)
-    : config_(std::move(config)), db_(db), settings_(settings), actions_(actions) {
-  const std::size_t threads = config_.threads;
-  http_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    : config_(std::move(config)),
+      db_(db),
+      settings_(settings),
+      actions_(actions),
+      stage_(config_.connections, [this](std::shared_ptr<HttpConnection> c) { dispatch(std::move(c)); }) {
+  http_.new_task_queue = [] { return new InlineQueue; };
+  http_.onAccepted = [this](socket_t s) { stage_.adopt(s); };
+  // Only shapes the Keep-Alive header the library sends; the stage enforces it.
+  http_.set_keep_alive_timeout(std::max<long long>(1, config_.connections.idleTimeout.count() / 1000));
   http_.set_keep_alive_max_count(100000);
   http_.set_tcp_nodelay(true);
   http_.set_payload_max_length(config_.maxBodyBytes);
@@ -102,6 +119,12 @@ void ServiceServer::handleAction(const httplib::Request& req, httplib::Response&
   auto raw = raw_.find(name);
   if (!handler && raw == raw_.end()) {
     sendError(res, 404, {"未知的服务操作：" + name, "Unknown service action: " + name}, "UNKNOWN_ACTION", ctx.lang);
+    return;
+  }
+  if (t_streamRefused && streamingPaths_.count(req.path)) {
+    sendError(res, 503,
+              {"同时进行的 AI 回答太多，请等其中一个结束后再试", "Too many AI answers are running at once; wait for one to finish and try again"},
+              "TOO_MANY_STREAMS", ctx.lang);
     return;
   }
   if (!utf8::isValid(req.body)) {
@@ -174,13 +197,53 @@ void ServiceServer::handleStatic(const httplib::Request& req, httplib::Response&
 bool ServiceServer::listen() { return bind() > 0 && serve(); }
 
 int ServiceServer::bind() {
+  bool bound;
   if (config_.port == 0) {
     config_.port = http_.bind_to_any_port(config_.host);
-    return config_.port > 0 ? config_.port : -1;
+    bound = config_.port > 0;
+  } else {
+    bound = http_.bind_to_port(config_.host, config_.port);
   }
-  return http_.bind_to_port(config_.host, config_.port) ? config_.port : -1;
+  if (!bound) return -1;
+  http_.widenBacklog();
+  return config_.port;
 }
 
-bool ServiceServer::serve() { return http_.listen_after_bind(); }
+void ServiceServer::dispatch(std::shared_ptr<HttpConnection> c) {
+  if (streamingPaths_.count(c->path)) {
+    if (streamPool_->tryRun([this, c] { serveOne(c, false); })) return;
+    actionPool_->run([this, c] { serveOne(c, true); });
+    return;
+  }
+  actionPool_->run([this, c] { serveOne(c, false); });
+}
+
+void ServiceServer::serveOne(const std::shared_ptr<HttpConnection>& c, bool streamRefused) {
+  bool closed = false, ok;
+  {
+    ConnectionStream stream(*c, config_.readTimeoutMs, config_.writeTimeoutMs);
+    t_streamRefused = streamRefused;
+    ok = http_.serveRequest(stream, stopping_, closed);
+    t_streamRefused = false;
+  }
+  if (ok && !closed && !stopping_) stage_.park(c);
+}
+
+bool ServiceServer::serve() {
+  actionPool_ = std::make_unique<WorkerPool>(config_.actionWorkers);
+  streamPool_ = std::make_unique<WorkerPool>(config_.streamWorkers);
+  stage_.start();
+  bool ok = http_.listen_after_bind();
+  stopping_ = true;
+  stage_.stop();
+  actionPool_->shutdown();
+  streamPool_->shutdown();
+  return ok;
+}
+
+void ServiceServer::stop() {
+  stopping_ = true;
+  http_.stop();
+}
 
 }  // namespace quillora

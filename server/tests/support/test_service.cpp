@@ -31,7 +31,7 @@ Reply toReply(const httplib::Result& r) {
   return out;
 }
 
-TestService::TestService() {
+TestService::TestService(const std::function<void(AppOptions&)>& tune) {
   fs::create_directories(dir_.path() / "web" / "assets");
   std::ofstream(dir_.path() / "web" / "index.html") << "<!doctype html><title>澄墨轩</title>";
   std::ofstream(dir_.path() / "web" / "assets" / "app-1a2b3c.js") << "console.log(1)";
@@ -40,6 +40,7 @@ TestService::TestService() {
   o.webRoot = dir_.path() / "web";
   o.configDir = dir_.path() / "config";
   o.dataDir = dir_.path() / "data";
+  if (tune) tune(o);
   app_ = std::make_unique<ServiceApp>(o);
   port_ = app_->bind();
   if (port_ <= 0) throw std::runtime_error("test service cannot bind");

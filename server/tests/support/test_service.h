@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -38,7 +39,8 @@ struct Reply {
 // and a small web root.
 class TestService {
  public:
-  TestService();
+  // `tune` may change the options before the service starts (worker counts, time limits).
+  explicit TestService(const std::function<void(AppOptions&)>& tune = {});
   ~TestService();
 
   int port() const { return port_; }
