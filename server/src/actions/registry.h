@@ -42,5 +42,6 @@ void registerParagraphDraftActions(ActionRegistry&);
 void registerAttachmentActions(ActionRegistry&);
 void registerTemplateActions(ActionRegistry&);
 void registerSettingsActions(ActionRegistry&);
+void registerSearchActions(ActionRegistry&);
 
 }  // namespace quillora
