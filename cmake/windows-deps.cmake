@@ -12,7 +12,9 @@ endforeach()
 add_library(quillora_sqlite3 STATIC ${QUILLORA_WIN_DEPS}/sqlite/sqlite3.c)
 target_include_directories(quillora_sqlite3 SYSTEM PUBLIC ${QUILLORA_WIN_DEPS}/sqlite)
 target_compile_definitions(quillora_sqlite3 PRIVATE
-  SQLITE_THREADSAFE=1 SQLITE_OMIT_LOAD_EXTENSION)
+  SQLITE_THREADSAFE=1 SQLITE_OMIT_LOAD_EXTENSION
+  # The manuscript search index is an FTS5 table; the amalgamation leaves FTS5 out by default.
+  SQLITE_ENABLE_FTS5)
 target_compile_options(quillora_sqlite3 PRIVATE -w)
 add_library(SQLite::SQLite3 ALIAS quillora_sqlite3)
 

@@ -43,5 +43,6 @@ void registerParagraphDraftActions(ActionRegistry&);
 void registerAttachmentActions(ActionRegistry&);
 void registerTemplateActions(ActionRegistry&);
 void registerSettingsActions(ActionRegistry&);
+void registerSearchActions(ActionRegistry&);
 
 }  // namespace quillora

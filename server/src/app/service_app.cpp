@@ -24,6 +24,7 @@ ServiceApp::ServiceApp(AppOptions o) {
   registerAttachmentActions(actions_);
   registerTemplateActions(actions_);
   registerSettingsActions(actions_);
+  registerSearchActions(actions_);
   registerConversationActions(actions_);
   registerTurnActions(actions_);
 

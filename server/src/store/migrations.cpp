@@ -1,5 +1,7 @@
 #include "store/migrations.h"
 
+#include "store/search_index.h"
+
 #include <string>
 #include <vector>
 
@@ -114,6 +116,8 @@ CREATE TABLE answers (
 );
 CREATE INDEX answers_by_turn ON answers(turn_id, time_created);
 )SQL",
+      // 3: the manuscript search index, filled from the existing text in the same transaction.
+      searchIndexMigration().c_str(),
   };
   return list;
 }

@@ -7,12 +7,16 @@ import { client } from '../../core/rpc';
 import { Spinner } from '../../core/ui/Spinner';
 import { AiPanel } from '../../assistant/AiPanel';
 import { slotName } from '../../workspace/attachmentDisplayName';
+import { CompareDialog } from '../../workspace/compare/CompareDialog';
+import { compareTargetOf } from '../../workspace/compare/versionHistory';
 import { EditorPanel } from '../../workspace/components/EditorPanel';
 import { Sidebar } from '../../workspace/components/Sidebar';
 import { UnsavedDialog } from '../../workspace/components/UnsavedDialog';
 import { useDraftManager } from '../../workspace/hooks/useDraftManager';
 import { useUnsavedGuard } from '../../workspace/hooks/useUnsavedGuard';
 import { useViewMode } from '../../workspace/hooks/useViewMode';
+import { MatchMarker } from '../../workspace/search/MatchMarker';
+import { markTargetKey } from '../../workspace/search/matchMarkStore';
 import { getLastView, saveLastView } from '../../workspace/session/snapshots';
 import { isStaleView, lastViewOf, restorableView } from '../../workspace/session/viewRestore';
 import { useAttachmentStore } from '../../workspace/stores/attachmentStore';
@@ -244,6 +248,16 @@ export default function DocumentEditPage() {
         onCancel={() => guard.setShowUnsavedDialog(false)}
         onDiscard={guard.handleUnsavedDiscard}
         onSave={guard.handleUnsavedSave}
+      />
+      <CompareDialog
+        target={compareTargetOf(docId, view.selection, editingType)}
+        currentDraftId={dm.activeCurrentDraftId}
+        dirty={dirty}
+      />
+      <MatchMarker
+        targetKey={markTargetKey(view.selection?.paragraphId, editingType)}
+        content={dm.content}
+        loading={dm.contentLoading}
       />
     </LayoutShell>
   );

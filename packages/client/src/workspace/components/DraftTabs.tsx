@@ -5,6 +5,7 @@ import { Dialog } from '../../core/ui/Dialog';
 import { Icon } from '../../core/ui/Icon';
 import { cn, formatDateTime } from '../../core/ui/utils';
 import type { Version } from '../types';
+import { openCompare } from '../compare/compareStore';
 import { TabContextMenu, type TabMenuState } from './TabContextMenu';
 
 export interface DraftTabsProps {
@@ -96,6 +97,14 @@ export function DraftTabs({ drafts, currentDraftId, hasMore, onSelect, onDelete,
         onChange={setMenu}
         onCloseRight={(index) => onDeleteMany(sorted.slice(index + 1).map((v) => v.id))}
         onCloseOthers={(index) => onDeleteMany(sorted.filter((_, i) => i !== index).map((v) => v.id))}
+        extraItems={(index) => [
+          {
+            label: t('compare.withCurrent'),
+            disabled: !currentDraftId || sorted[index]?.id === currentDraftId,
+            onSelect: () => openCompare(sorted[index].id, currentDraftId),
+          },
+          { label: t('compare.pick'), disabled: sorted.length < 2, onSelect: () => openCompare(sorted[index].id) },
+        ]}
       />
     </>
   );

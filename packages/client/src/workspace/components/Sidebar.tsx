@@ -15,6 +15,7 @@ import { useParagraphDraftStore } from '../stores/paragraphDraftStore';
 import { useParagraphStore } from '../stores/paragraphStore';
 import type { Article, Paragraph, Template } from '../types';
 import type { ParagraphSelection } from '../hooks/useViewMode';
+import { ManuscriptSearch } from '../search/ManuscriptSearch';
 import { CreateEntry, RenameInput } from './InlineEdit';
 import { RowMenu } from './RowMenu';
 import { chapterCounts, iconSize, paragraphCount, versionCount } from './sidebarCounts';
@@ -382,6 +383,12 @@ export const Sidebar = memo(function Sidebar(props: SidebarProps) {
   return (
     <div className="sidebar">
       <SlotHost slot="sidepanel.head" defaults={head} />
+      <ManuscriptSearch
+        docId={docId}
+        template={template}
+        onSelectParagraph={props.onSelectParagraph}
+        onSelectAttachment={props.onSelectAttachment}
+      />
       <div className="sidebar-body">
         <SlotHost
           slot="sidepanel.body"

@@ -21,10 +21,26 @@ export interface TabContextMenuProps {
   onChange: (state: TabMenuState | null) => void;
   onCloseRight: (index: number) => void;
   onCloseOthers: (index: number) => void;
+  /** Entries above the close entries, for the tab at the menu's index. */
+  extraItems?: (index: number) => TabMenuItem[];
+}
+
+export interface TabMenuItem {
+  label: string;
+  disabled?: boolean;
+  onSelect: () => void;
 }
 
 /** Right-click menu of a tab bar: close the tabs to the right, or all others, after confirming. */
-export function TabContextMenu({ state, tabCount, noun, onChange, onCloseRight, onCloseOthers }: TabContextMenuProps) {
+export function TabContextMenu({
+  state,
+  tabCount,
+  noun,
+  onChange,
+  onCloseRight,
+  onCloseOthers,
+  extraItems,
+}: TabContextMenuProps) {
   const t = useT();
   const panel = useRef<HTMLDivElement>(null);
   const [position, setPosition] = useState<{ left: number; top: number } | null>(null);
@@ -106,6 +122,22 @@ export function TabContextMenu({ state, tabCount, noun, onChange, onCloseRight, 
       onClick={(e) => e.stopPropagation()}
       onContextMenu={(e) => e.preventDefault()}
     >
+      {extraItems?.(state.index).map((item) => (
+        <div
+          key={item.label}
+          className={cn('tab-menu-item', item.disabled && 'tab-menu-item-disabled')}
+          role="menuitem"
+          aria-disabled={item.disabled || undefined}
+          onClick={() => {
+            if (item.disabled) return;
+            onChange(null);
+            item.onSelect();
+          }}
+        >
+          {item.label}
+        </div>
+      ))}
+      {extraItems && <div className="menu-sep" role="separator" />}
       {entry('right', counts.right, t('tabMenu.closeRight'))}
       {entry('others', counts.others, t('tabMenu.closeOthers'))}
     </div>

@@ -1,0 +1,78 @@
+#include "actions/action_error.h"
+#include "actions/registry.h"
+#include "store/db.h"
+#include "store/search_index.h"
+#include "store/workspace_queries.h"
+#include "text/text_search.h"
+
+namespace quillora {
+
+namespace {
+
+constexpr long long kDefaultLimit = 50;
+constexpr long long kMaxLimit = 200;
+constexpr std::size_t kMaxQueryChars = 200;
+// Trigrams need three characters; shorter queries are answered by reading the texts.
+constexpr std::size_t kShortestIndexedQuery = 3;
+
+json hitJson(Connection& c, const IndexedText& t, const TextMatch& m) {
+  json hit = {{"kind", t.kind},
+              {"docId", t.docId},
+              {"docTitle", t.docTitle},
+              {"snippet",
+               {{"before", m.before}, {"match", m.match}, {"after", m.after},
+                {"cutBefore", m.cutBefore}, {"cutAfter", m.cutAfter}}},
+              {"offset", m.offset},
+              {"length", m.length},
+              {"matchCount", m.count}};
+  if (t.kind == "paragraph") {
+    hit["chapterId"] = t.chapterId;
+    hit["chapterTitle"] = t.chapterTitle;
+    hit["paragraphId"] = t.ownerId;
+    hit["paragraphName"] = t.paragraphName;
+    hit["paragraphNumber"] = paragraphNumber(c, t.ownerId);
+  } else {
+    hit["attachmentId"] = t.ownerId;
+    hit["attachmentType"] = t.attachmentType;
+    hit["attachmentName"] = t.attachmentName;
+  }
+  return hit;
+}
+
+}  // namespace
+
+void registerSearchActions(ActionRegistry& r) {
+  // {docId?, query, limit?} -> {hits, more}: one hit per paragraph or attachment whose current
+  // text holds the query, in reading order; `more` tells that the limit cut the list.
+  r.add("search.query", [](ActionContext& ctx, const Params& p) {
+    std::string docId = p.has("docId") ? p.id("docId") : std::string();
+    std::string query = p.str("query");
+    auto limit = std::min(p.optPositiveInt("limit").value_or(kDefaultLimit), kMaxLimit);
+    if (query.find_first_not_of(" \t\r\n") == std::string::npos)
+      throw errors::invalidParam("query", {"搜索内容不能为空", "enter something to search for"});
+    std::size_t chars = codePointCount(query);
+    if (chars > kMaxQueryChars) throw errors::tooLong("query", kMaxQueryChars);
+
+    return ctx.db.read([&](Connection& c) {
+      if (!docId.empty()) requireArticle(c, docId);
+      std::string phrase = ftsPhrase(query);
+      json hits = json::array();
+      bool more = false;
+      // The index narrows the candidates; the text itself decides, so both paths agree on
+      // what matches and where.
+      visitIndexedTexts(c, docId, chars >= kShortestIndexedQuery ? &phrase : nullptr, [&](IndexedText&& t) {
+        auto m = findInText(t.body, query);
+        if (!m) return true;
+        if (static_cast<long long>(hits.size()) == limit) {
+          more = true;
+          return false;
+        }
+        hits.push_back(hitJson(c, t, *m));
+        return true;
+      });
+      return json{{"hits", std::move(hits)}, {"more", more}};
+    });
+  });
+}
+
+}  // namespace quillora

@@ -1,0 +1,109 @@
+#include "text/text_search.h"
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "text/utf8.h"
+
+namespace quillora {
+
+namespace {
+
+constexpr std::size_t kContextBefore = 20;
+constexpr std::size_t kContextAfter = 48;
+
+// The simple case folding of the scripts writers mix into Chinese text; the index's own folding
+// covers these and more, so anything it misses here it misses too.
+char32_t fold(char32_t c) {
+  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+  if (c >= 0x100 && c <= 0x17F) {
+    if (c == 0x130) return 'i';
+    if (c == 0x178) return 0xFF;
+    bool evenUpper = c <= 0x137 || (c >= 0x14A && c <= 0x177);
+    bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+    return (evenUpper && c % 2 == 0) || (oddUpper && c % 2 == 1) ? c + 1 : c;
+  }
+  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;
+  if (c >= 0x410 && c <= 0x42F) return c + 32;
+  if (c >= 0x400 && c <= 0x40F) return c + 80;
+  return c;
+}
+
+std::u32string decode(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) out.push_back(utf8::next(s, i));
+  return out;
+}
+
+void append(std::string& out, char32_t c) {
+  if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::string encode(const std::u32string& s, std::size_t from, std::size_t to) {
+  std::string out;
+  for (std::size_t i = from; i < to; ++i) append(out, s[i]);
+  return out;
+}
+
+std::size_t utf16Units(const std::u32string& s, std::size_t from, std::size_t to) {
+  std::size_t n = 0;
+  for (std::size_t i = from; i < to; ++i) n += s[i] > 0xFFFF ? 2 : 1;
+  return n;
+}
+
+}  // namespace
+
+std::size_t codePointCount(std::string_view s) {
+  std::size_t n = 0;
+  for (unsigned char ch : s) n += (ch & 0xC0) != 0x80;
+  return n;
+}
+
+std::optional<TextMatch> findInText(std::string_view text, std::string_view query) {
+  std::u32string needle = decode(query);
+  if (needle.empty()) return std::nullopt;
+  for (auto& c : needle) c = fold(c);
+  std::u32string original = decode(text);
+  std::u32string folded = original;
+  for (auto& c : folded) c = fold(c);
+
+  std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
+  auto first = std::search(folded.begin(), folded.end(), searcher);
+  if (first == folded.end()) return std::nullopt;
+
+  TextMatch m;
+  for (auto it = first; it != folded.end(); it = std::search(it + needle.size(), folded.end(), searcher)) ++m.count;
+
+  std::size_t at = static_cast<std::size_t>(first - folded.begin());
+  std::size_t end = at + needle.size();
+  std::size_t from = at > kContextBefore ? at - kContextBefore : 0;
+  std::size_t to = std::min(original.size(), end + kContextAfter);
+  m.offset = utf16Units(original, 0, at);
+  m.length = utf16Units(original, at, end);
+  m.before = encode(original, from, at);
+  m.match = encode(original, at, end);
+  m.after = encode(original, end, to);
+  m.cutBefore = from > 0;
+  m.cutAfter = to < original.size();
+  return m;
+}
+
+}  // namespace quillora
