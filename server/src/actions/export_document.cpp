@@ -2,14 +2,56 @@
 
 #include <unordered_map>
 
+#include "actions/action_error.h"
 #include "store/db.h"
 #include "store/workspace_queries.h"
 #include "templates/builtin_templates.h"
+#include "text/docx_export.h"
+#include "text/epub_export.h"
+#include "text/export_file_name.h"
 #include "text/markdown_export.h"
+#include "text/text_language.h"
+#include "util/clock.h"
 
 namespace quillora {
 
-ExportedFile exportDocument(Database& db, const std::string& docId, Lang lang) {
+namespace {
+
+// The language of the book itself, from its title and the start of its text; the labels the
+// export adds follow the user's language instead.
+std::string bookLanguage(const ExportArticle& a) {
+  std::string sample = a.title + "\n" + a.description + "\n";
+  for (const auto& ch : a.chapters) {
+    for (const auto& p : ch.paragraphs) {
+      sample += p;
+      if (sample.size() > 64 * 1024) return textLanguage(sample);
+    }
+  }
+  return textLanguage(sample);
+}
+
+ExportLabels labelsFor(Lang lang) {
+  ExportLabels labels;
+  if (lang == Lang::En) {
+    labels.attachmentPrefix = "Attachment: ";
+    labels.contents = "Contents";
+    labels.untitled = "Untitled";
+    labels.untitledChapterBefore = "Chapter ";
+    labels.untitledChapterAfter = "";
+  }
+  return labels;
+}
+
+}  // namespace
+
+ExportFormat parseExportFormat(const std::optional<std::string>& format) {
+  if (!format || *format == "md") return ExportFormat::Markdown;
+  if (*format == "docx") return ExportFormat::Docx;
+  if (*format == "epub") return ExportFormat::Epub;
+  throw errors::invalidParam("format", {"应为 md、docx 或 epub", "must be md, docx or epub"});
+}
+
+ExportedFile exportDocument(Database& db, const std::string& docId, Lang lang, ExportFormat format) {
   ExportArticle article = db.read([&](Connection& c) {
     ExportArticle a;
     json doc = requireArticle(c, docId);
@@ -57,9 +99,21 @@ ExportedFile exportDocument(Database& db, const std::string& docId, Lang lang) {
     return a;
   });
 
-  ExportLabels labels;
-  if (lang == Lang::En) labels.attachmentPrefix = "Attachment: ";
-  return {exportMarkdown(article, labels), exportDisposition(article.title)};
+  const ExportLabels labels = labelsFor(lang);
+  switch (format) {
+    case ExportFormat::Docx:
+      return {exportDocx(article, labels, bookLanguage(article)),
+              "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+              exportDisposition(article.title, "docx")};
+    case ExportFormat::Epub: {
+      // "dcterms:modified" wants whole seconds.
+      EpubInfo info{"urn:quillora:document:" + docId, bookLanguage(article), nowIso().substr(0, 19) + "Z"};
+      return {exportEpub(article, labels, info), "application/epub+zip", exportDisposition(article.title, "epub")};
+    }
+    case ExportFormat::Markdown:
+      break;
+  }
+  return {exportMarkdown(article, labels), "text/markdown; charset=utf-8", exportDisposition(article.title, "md")};
 }
 
 }  // namespace quillora

@@ -1,6 +1,7 @@
 #include "app/service_app.h"
 
 #include "actions/ai_chat.h"
+#include "actions/backups.h"
 #include "actions/export_document.h"
 #include "platform/paths.h"
 #include "store/migrations.h"
@@ -13,8 +14,15 @@ ServiceApp::ServiceApp(AppOptions o) {
   dataDir_ = std::filesystem::absolute(dataDir_);
   ensurePrivateDir(dataDir_);
   settings_->setActiveDataDir(dataDir_.string());
-  db_ = std::make_unique<Database>((dataDir_ / "quillora.db").string());
+  const auto dbFile = dataDir_ / "quillora.db";
+  // Asked before opening: opening the database writes its WAL file.
+  const bool changed = changedSinceLastBackup(dbFile, dataDir_ / "backups");
+  db_ = std::make_unique<Database>(dbFile.string());
+  backups_ = std::make_unique<BackupService>(*db_, dataDir_ / "backups");
+  if (changed) backups_->createLogged("start-up");
   migrate(*db_);
+  backups_->startSchedule(std::chrono::minutes(10));
+  registerBackupActions(actions_, *backups_);
 
   registerDocumentActions(actions_);
   registerDocumentLoadAction(actions_);
@@ -39,10 +47,11 @@ ServiceApp::ServiceApp(AppOptions o) {
   server_->markStreaming("ai.chat");
 
   server_->addRawAction("documents.export", [](const httplib::Request&, httplib::Response& res, ActionContext& ctx, const json& body) {
-    ExportedFile f = exportDocument(ctx.db, Params(body).id("docId"), ctx.lang);
+    Params p(body);
+    ExportedFile f = exportDocument(ctx.db, p.id("docId"), ctx.lang, parseExportFormat(p.optStr("format")));
     res.set_header("Content-Disposition", f.disposition);
     res.set_header("Cache-Control", "no-store");
-    res.set_content(f.markdown, "text/markdown; charset=utf-8");
+    res.set_content(std::move(f.body), f.contentType);
   });
 }
 

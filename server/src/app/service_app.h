@@ -5,6 +5,7 @@
 #include <string>
 
 #include "actions/registry.h"
+#include "backup/backup_service.h"
 #include "http/service_server.h"
 #include "platform/settings_store.h"
 #include "store/db.h"
@@ -39,12 +40,14 @@ class ServiceApp {
   Database& db() { return *db_; }
   SettingsStore& settings() { return *settings_; }
   ServiceServer& server() { return *server_; }
+  BackupService& backups() { return *backups_; }
   const std::filesystem::path& dataDir() const { return dataDir_; }
 
  private:
   std::unique_ptr<SettingsStore> settings_;
   std::filesystem::path dataDir_;
   std::unique_ptr<Database> db_;
+  std::unique_ptr<BackupService> backups_;
   ActionRegistry actions_;
   std::unique_ptr<ServiceServer> server_;
   std::function<void()> stopChats_;

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+
+#include "backup/backup_names.h"
+#include "backup/backup_rotation.h"
+#include "backup/backup_service.h"
+#include "store/db.h"
+#include "support/test_service.h"
+
+namespace quillora {
+namespace {
+
+using namespace std::chrono;
+using test::json;
+using test::TestService;
+
+// A fixed "now" stands in for the clock: 2026-12-16 15:00 UTC.
+const BackupTime kNow = sys_days{year{2026} / 12 / 16} + hours{15};
+
+std::set<std::string> removed(const std::vector<BackupTime>& times, BackupTime now = kNow) {
+  std::vector<BackupStamp> stamps;
+  for (auto t : times) stamps.push_back({backupIdFor(t), t});
+  auto out = backupsToRemove(stamps, now);
+  return {out.begin(), out.end()};
+}
+
+std::vector<BackupTime> everyMinute(BackupTime newest, int count) {
+  std::vector<BackupTime> out;
+  for (int i = 0; i < count; ++i) out.push_back(newest - minutes{i});
+  return out;
+}
+
+TEST(BackupRotation, KeepsTheTenNewestAndTheNewestOfEachOfSevenDays) {
+  // Ten from this afternoon, then three on each of the nine days before.
+  std::vector<BackupTime> times = everyMinute(kNow, 10);
+  for (int d = 1; d <= 9; ++d)
+    for (int h : {9, 12, 18}) times.push_back(sys_days{year{2026} / 12 / 16} - days{d} + hours{h});
+  auto gone = removed(times);
+
+  std::set<std::string> expected;
+  for (int d = 1; d <= 9; ++d)
+    for (int h : {9, 12, 18}) {
+      bool dayKeeper = h == 18 && d <= 6;  // today and the six days before
+      if (!dayKeeper) expected.insert(backupIdFor(sys_days{year{2026} / 12 / 16} - days{d} + hours{h}));
+    }
+  EXPECT_EQ(gone, expected);
+}
+
+TEST(BackupRotation, Cases) {
+  struct Case {
+    const char* name;
+    std::vector<BackupTime> times;
+    std::size_t removedCount;
+  } cases[] = {
+      {"none", {}, 0},
+      {"ten old ones are all kept", everyMinute(kNow - days{40}, 10), 0},
+      {"twelve today: the two oldest go", everyMinute(kNow, 12), 2},
+      // The newest of today is among the ten, so no extra keeper for today.
+      {"thirty today: twenty go", everyMinute(kNow, 30), 20},
+      // Eleven on a day long ago: only the ten newest stay.
+      {"eleven a month ago", everyMinute(kNow - days{30}, 11), 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(removed(c.times).size(), c.removedCount) << c.name;
+}
+
+TEST(BackupRotation, DayKeepersMoveWithTheClock) {
+  std::vector<BackupTime> times = everyMinute(kNow, 10);
+  BackupTime sixDaysAgo = kNow - days{6};
+  times.push_back(sixDaysAgo);
+  EXPECT_TRUE(removed(times).empty());
+  EXPECT_EQ(removed(times, kNow + days{1}), std::set<std::string>{backupIdFor(sixDaysAgo)});
+}
+
+TEST(BackupNames, IdsAreOnlyCanonicalTimes) {
+  BackupTime t = kNow + milliseconds{123};
+  EXPECT_EQ(backupIdFor(t), "20261216T150000123Z");
+  EXPECT_EQ(parseBackupId("20261216T150000123Z"), t);
+  EXPECT_EQ(isoTime(t), "2026-12-16T15:00:00.123Z");
+  for (const char* bad : {"", "../quillora", "20261216T150000123Z/..", "..\\20261216T15000012Z", "20261332T150000123Z",
+                          "20261216T250000123Z", "2026121XT150000123Z", "20261216T150000123z", "20261216T150000123Z.sqlite3"})
+    EXPECT_FALSE(parseBackupId(bad).has_value()) << bad;
+}
+
+long long articles(TestService& svc) { return static_cast<long long>(svc.call("documents.list").data().size()); }
+
+std::filesystem::path backupFile(TestService& svc, const std::string& id) {
+  return svc.app().dataDir() / "backups" / (id + kBackupExtension);
+}
+
+TEST(Backups, RestoreBringsBackADeletedArticle) {
+  TestService svc;
+  auto t = svc.makeTree("留下的文章");
+  auto made = svc.call("backups.create");
+  ASSERT_TRUE(made.ok()) << made.raw;
+  EXPECT_EQ(made.data()["articleCount"], 1);
+  EXPECT_GT(made.data()["size"].get<long long>(), 0);
+  std::string id = made.data()["id"];
+
+  // Statements cached on every pooled connection must see the restored data, not stale pages.
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(articles(svc), 1);
+  ASSERT_TRUE(svc.call("documents.delete", {{"docId", t.docId}}).ok());
+  ASSERT_EQ(articles(svc), 0);
+
+  auto restored = svc.call("backups.restore", {{"id", id}});
+  ASSERT_TRUE(restored.ok()) << restored.raw;
+  auto list = svc.call("documents.list").data();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["title"], "留下的文章");
+  auto paras = svc.call("paragraphs.list", {{"docId", t.docId}, {"chapterId", t.chapterId}});
+  ASSERT_TRUE(paras.ok()) << paras.raw;
+  EXPECT_EQ(paras.data().size(), 1u);
+  // Nested reads take a second and third connection from the pool.
+  svc.app().db().read([&](Connection&) {
+    svc.app().db().read([&](Connection& c2) {
+      auto st = c2.prepare("SELECT count(*) FROM documents");
+      st.step();
+      EXPECT_EQ(st.integer(0), 1);
+    });
+  });
+
+  // The state before the restore was kept as a backup of its own, with no article in it.
+  auto backups = svc.call("backups.list").data();
+  ASSERT_EQ(backups.size(), 2u);
+  EXPECT_EQ(backups[0]["articleCount"], 0);
+  EXPECT_EQ(backups[1]["id"], id);
+  // Writing goes on as usual after a restore.
+  EXPECT_TRUE(svc.call("documents.update", {{"docId", t.docId}, {"title", "改名"}}).ok());
+}
+
+TEST(Backups, DamagedBackupIsRefusedAndLiveDataUntouched) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> spoil;
+  } cases[] = {
+      {"not a database", [](const std::filesystem::path& f) { std::ofstream(f, std::ios::trunc) << "hello"; }},
+      {"pages overwritten",
+       [](const std::filesystem::path& f) {
+         auto size = std::filesystem::file_size(f);
+         std::fstream io(f, std::ios::in | std::ios::out | std::ios::binary);
+         io.seekp(static_cast<std::streamoff>(size / 2));
+         std::string junk(static_cast<std::size_t>(size / 2), '\xA5');
+         io.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+       }},
+      {"cut short",
+       [](const std::filesystem::path& f) { std::filesystem::resize_file(f, std::filesystem::file_size(f) / 3); }},
+  };
+  for (const auto& c : cases) {
+    TestService svc;
+    auto t = svc.makeTree("原文");
+    for (int i = 0; i < 30; ++i)  // enough pages for a cut to land inside the data
+      ASSERT_TRUE(svc.call("paragraphDrafts.create", {{"docId", t.docId}, {"chapterId", t.chapterId},
+                                                      {"paragraphId", t.paragraphId}, {"content", std::string(2000, 'x')}})
+                      .ok());
+    std::string id = svc.call("backups.create").data()["id"];
+    c.spoil(backupFile(svc, id));
+    svc.makeTree("备份之后写的");
+
+    auto r = svc.call("backups.restore", {{"id", id}}, {{"X-Language", "en"}});
+    EXPECT_FALSE(r.ok()) << c.name;
+    EXPECT_EQ(r.body.value("errCode", ""), "BACKUP_DAMAGED") << c.name << r.raw;
+    EXPECT_NE(r.error().find("damaged"), std::string::npos) << c.name << r.raw;
+    EXPECT_EQ(articles(svc), 2) << c.name;
+    // Refused before anything was done: no safety copy was needed.
+    EXPECT_EQ(svc.call("backups.list").data().size(), 1u) << c.name;
+  }
+}
+
+TEST(Backups, OnlyListedIdsAreRestored) {
+  TestService svc;
+  svc.makeTree();
+  // A database file beside the data folder that a crafted id might try to reach.
+  for (const char* id : {"../quillora", "..", "20261216T150000123Z", "../backups/x", "/etc/passwd"}) {
+    auto r = svc.call("backups.restore", {{"id", id}});
+    EXPECT_FALSE(r.ok()) << id;
+    EXPECT_EQ(r.body.value("errCode", ""), "NOT_FOUND") << id << r.raw;
+  }
+  EXPECT_EQ(svc.call("backups.restore", json::object()).body.value("errCode", ""), "BAD_PARAM");
+  EXPECT_EQ(articles(svc), 1);
+}
+
+TEST(Backups, ScheduledBackupOnlyWhenSomethingChanged) {
+  TestService svc;
+  auto& backups = svc.app().backups();
+  // Creating the schema at start was a change of its own.
+  EXPECT_TRUE(backups.createIfChanged("test"));
+  EXPECT_FALSE(backups.createIfChanged("test"));
+  svc.makeTree();
+  EXPECT_TRUE(backups.createIfChanged("test"));
+  EXPECT_FALSE(backups.createIfChanged("test"));
+  EXPECT_EQ(backups.list().size(), 2u);
+}
+
+TEST(Backups, StartUpBackupOnlyAfterAChange) {
+  test::TempDir dir;
+  auto db = dir.path() / "quillora.db";
+  auto folder = dir.path() / "backups";
+  EXPECT_FALSE(changedSinceLastBackup(db, folder)) << "no data file yet";
+  {
+    Database live(db.string());
+    live.write([](Connection& c) { c.exec("CREATE TABLE documents(id TEXT)"); });
+    EXPECT_TRUE(changedSinceLastBackup(db, folder)) << "data but no backup";
+  }
+  // A backup begun well after the last write covers it.
+  std::filesystem::create_directories(folder);
+  auto later = floor<milliseconds>(system_clock::now()) + seconds{5};
+  std::ofstream(folder / (backupIdFor(later) + kBackupExtension)) << "x";
+  EXPECT_FALSE(changedSinceLastBackup(db, folder));
+}
+
+}  // namespace
+}  // namespace quillora
