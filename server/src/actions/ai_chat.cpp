@@ -85,6 +85,7 @@ std::function<void()> registerAiActions(ActionRegistry& actions, ServiceServer& 
   auto chats = std::make_shared<RunningChats>();
   std::shared_ptr<ProviderClient> client = makeProviderClient();
   const ProviderLimits limits = providerLimitsFromEnv();
+  const std::chrono::milliseconds heartbeat = heartbeatFromEnv();
 
   // Stops the chat and waits (briefly) until what it received is stored, so a turn list asked
   // for right after the cancel already holds the partial answer.
@@ -97,7 +98,7 @@ std::function<void()> registerAiActions(ActionRegistry& actions, ServiceServer& 
     return json{{"cancelled", !stopped.empty()}};
   });
 
-  server.addRawAction("ai.chat", [chats, client, limits](const httplib::Request&, httplib::Response& res, ActionContext& ctx,
+  server.addRawAction("ai.chat", [chats, client, limits, heartbeat](const httplib::Request&, httplib::Response& res, ActionContext& ctx,
                                                          const json& body) {
     Params p(body);
     std::string docId = p.id("docId"), convId = p.id("convId"), turnId = p.id("turnId");
@@ -132,6 +133,7 @@ std::function<void()> registerAiActions(ActionRegistry& actions, ServiceServer& 
     job.turnId = turnId;
     job.showThinking = provider.settings.showThinking;
     job.lang = ctx.lang;
+    job.heartbeat = heartbeat;
     lease->chat = chats->start(docId, convId, turnId);
 
     res.set_header("Cache-Control", "no-cache");

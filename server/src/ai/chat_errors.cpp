@@ -83,6 +83,26 @@ Text streamErrorText(const std::string& msg) {
   return {"AI 服务返回了错误：" + msg, "The AI service reported an error: " + msg};
 }
 
+Text cutShortText(bool length, const std::string& reason, bool partial) {
+  Text t = length ? Text{"AI 服务截断了回答：已达到模型的输出长度上限（" + reason + "）",
+                         "The AI service cut the answer short: it reached the model's output length limit (" + reason + ")"}
+                  : Text{"AI 服务截断了回答：内容被服务商的内容过滤拦截（" + reason + "）",
+                         "The AI service cut the answer short: the provider's content filter stopped it (" + reason + ")"};
+  if (partial) {
+    t.zh += "。已保留收到的部分";
+    t.en += ". What arrived is kept";
+  }
+  t.zh += length ? "，可以让它“继续”，或缩小审阅范围后重试" : "，可以换个说法或换一个模型后重试";
+  t.en += length ? "; ask it to continue, or review a smaller part" : "; try rephrasing or another model";
+  return t;
+}
+
+Text emptyAnswerText(bool thought, const std::string& providerMessage) {
+  Text t = thought ? Text{"模型只给出了思考过程，没有给出回答，请重试", "The model only thought and gave no answer; please try again"}
+                   : Text{"模型没有返回任何内容，请重试或检查设置中的模型", "The model returned nothing; try again or check the model in the settings"};
+  return withProvider(t, providerMessage);
+}
+
 Text notAnEventStreamText(const std::string& address) {
   return {"AI 服务 " + address + " 的回复无法识别，请确认 API 地址是 OpenAI 兼容接口（通常以 /v1 结尾）",
           "The reply from the AI service at " + address + " could not be read; make sure the API address is an OpenAI-compatible endpoint (often ending in /v1)"};

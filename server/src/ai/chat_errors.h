@@ -12,6 +12,12 @@ Text describeProviderFailure(const ProviderOutcome& o, const std::string& provid
                              const std::string& address, const ProviderLimits& limits);
 // An error object the provider sent inside its stream.
 Text streamErrorText(const std::string& providerMessage);
+// The provider ended the answer early: for its length limit (`length`) or its content filter;
+// `reason` is its own word for it and `partial` says whether some answer arrived (and is kept).
+Text cutShortText(bool length, const std::string& reason, bool partial);
+// The stream ended without any answer text; `thought` when only thinking came, and the
+// provider's message when it gave one.
+Text emptyAnswerText(bool thought, const std::string& providerMessage);
 // A 2xx reply in which nothing could be read as an event stream.
 Text notAnEventStreamText(const std::string& address);
 

@@ -23,4 +23,10 @@ ProviderLimits providerLimitsFromEnv() {
   return l;
 }
 
+std::chrono::milliseconds heartbeatFromEnv() {
+  std::chrono::milliseconds ms{10000};
+  fromEnv("QUILLORA_AI_HEARTBEAT_MS", ms);
+  return ms;
+}
+
 }  // namespace quillora

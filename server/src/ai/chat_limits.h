@@ -6,5 +6,8 @@ namespace quillora {
 // Time limits for provider calls: the defaults, or QUILLORA_AI_CONNECT_TIMEOUT_MS,
 // QUILLORA_AI_FIRST_BYTE_TIMEOUT_MS and QUILLORA_AI_STALL_TIMEOUT_MS when set (tests shorten them).
 ProviderLimits providerLimitsFromEnv();
+// Longest silence towards the client before a keep-alive comment: 10 s, or
+// QUILLORA_AI_HEARTBEAT_MS when set.
+std::chrono::milliseconds heartbeatFromEnv();
 
 }  // namespace quillora

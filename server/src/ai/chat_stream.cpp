@@ -7,6 +7,7 @@
 #include "ai/answer_recorder.h"
 #include "ai/chat_errors.h"
 #include "ai/completion_stream.h"
+#include "ai/stream_heartbeat.h"
 
 namespace quillora {
 
@@ -37,18 +38,23 @@ const char* failureName(ProviderFailure f) {
 
 void runChat(const ChatJob& job, Cancellation& cancel, const EventSink& sink) {
   AnswerRecorder recorder(*job.db, job.turnId, kStoreInterval);
+  SharedSink client(sink.write);
   bool clientGone = false;
   // Events parsed from one piece of the provider's reply leave in one write: under load that
   // saves a system call per event, and nothing waits longer than the piece it came in.
   std::string pending;
   auto send = [&](const std::string& text) { pending += text; };
   auto flush = [&] {
-    if (!clientGone && !pending.empty() && !sink.write(pending)) clientGone = true;
+    if (!clientGone && !pending.empty() && !client.write(pending)) clientGone = true;
     pending.clear();
   };
 
   CompletionStream stream([&](const CompletionStream::Delta& d) {
     const std::string thinking = job.showThinking ? d.thinking : std::string();
+    if (!d.retracted.empty()) {
+      send("data: {\"clearContent\":true}\n\n");
+      recorder.retractContent(d.retracted.size());
+    }
     if (thinking.empty() && d.content.empty()) return;
     // The client first: storing happens on the recorder's thread.
     if (!thinking.empty()) send(event("thinking", thinking));
@@ -62,7 +68,12 @@ void runChat(const ChatJob& job, Cancellation& cancel, const EventSink& sink) {
     return !clientGone && !stream.done() && !stream.error();
   };
 
-  ProviderOutcome outcome = job.client->post(job.request, job.limits, onData, cancel);
+  ProviderOutcome outcome;
+  {
+    StreamHeartbeat heartbeat(client, job.heartbeat, [&cancel] { cancel.cancel(); });
+    outcome = job.client->post(job.request, job.limits, onData, cancel);
+  }
+  clientGone = clientGone || client.gone();
   const bool readWhole = outcome.failure == ProviderFailure::None ||
                          (outcome.failure == ProviderFailure::Stopped && (stream.done() || stream.error()));
   if (readWhole) stream.finish(outcome.contentType);
@@ -77,6 +88,12 @@ void runChat(const ChatJob& job, Cancellation& cancel, const EventSink& sink) {
     errorText = text(streamErrorText(scrubProviderText(*stream.error(), key)));
   } else if (readWhole) {
     if (!stream.recognised()) errorText = text(notAnEventStreamText(job.providerAddress));
+    else if (stream.finishReason() == CompletionStream::Finish::Length ||
+             stream.finishReason() == CompletionStream::Finish::Filtered)
+      errorText = text(cutShortText(stream.finishReason() == CompletionStream::Finish::Length, stream.finishReasonText(),
+                                    stream.anyContent()));
+    else if (!stream.anyContent())
+      errorText = text(emptyAnswerText(stream.anyThinking(), scrubProviderText(stream.note(), key)));
   } else {
     std::string providerMessage =
         outcome.failure == ProviderFailure::HttpStatus ? scrubProviderText(providerErrorMessage(outcome.errorBody), key) : "";
@@ -84,7 +101,11 @@ void runChat(const ChatJob& job, Cancellation& cancel, const EventSink& sink) {
   }
   if (!errorText.empty()) {
     std::cerr << "[quillora-server] ai.chat turn " << job.turnId << " via " << job.providerAddress << ": "
-              << (stream.error() ? "error event" : readWhole ? "not an event stream" : failureName(outcome.failure));
+              << (stream.error() ? "error event"
+                  : !readWhole ? failureName(outcome.failure)
+                  : !stream.recognised() ? "not an event stream"
+                  : stream.anyContent() ? "cut short (finish_reason " + stream.finishReasonText() + ")"
+                                        : std::string("no answer text"));
     if (outcome.httpStatus) std::cerr << " (HTTP " << outcome.httpStatus << ")";
     if (!outcome.detail.empty()) std::cerr << ": " << outcome.detail;
     std::cerr << "\n";
@@ -92,6 +113,8 @@ void runChat(const ChatJob& job, Cancellation& cancel, const EventSink& sink) {
 
   // Stored before the client hears the end, since it reloads the turn right then.
   recorder.finish();
+  if (int failed = recorder.failedWrites())
+    std::cerr << "[quillora-server] ai.chat turn " << job.turnId << ": " << failed << " write(s) of the answer failed\n";
   if (!errorText.empty()) send(event("error", errorText));
   else send("data: [DONE]\n\n");
   flush();

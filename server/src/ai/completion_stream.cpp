@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
+
 namespace quillora {
 
 using json = nlohmann::json;
@@ -33,7 +35,37 @@ std::string messageOf(const json& j) {
   return m;
 }
 
+// delta.content as a text, or as parts [{"type":"text","text":…}, …] (other parts ignored).
+std::string contentOf(const json& delta) {
+  if (!delta.contains("content")) return {};
+  const json& v = delta["content"];
+  if (v.is_string()) return v.get<std::string>();
+  std::string out;
+  if (v.is_array())
+    for (const json& part : v) {
+      if (part.is_string()) out += part.get<std::string>();
+      else if (part.is_object() && part.value("type", "text") == "text") out += textOf(part, "text");
+    }
+  return out;
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return out;
+}
+
 }  // namespace
+
+CompletionStream::Finish finishFromText(std::string_view reason) {
+  const std::string r = lower(reason);
+  if (r.empty()) return CompletionStream::Finish::Unknown;
+  if (r == "stop" || r == "end_turn" || r == "stop_sequence" || r == "eos" || r == "tool_calls") return CompletionStream::Finish::Stop;
+  if (r == "length" || r == "max_tokens" || r == "max_output_tokens" || r == "model_length") return CompletionStream::Finish::Length;
+  if (r == "content_filter" || r == "safety" || r == "sensitive" || r == "recitation" || r == "blocked" || r == "prohibited_content")
+    return CompletionStream::Finish::Filtered;
+  return CompletionStream::Finish::Unknown;
+}
 
 std::string providerErrorMessage(std::string_view body) {
   json j = json::parse(body, nullptr, false);
@@ -54,8 +86,10 @@ void CompletionStream::feed(std::string_view bytes) {
 void CompletionStream::deliver(std::string thinking, std::string content) {
   ThinkSplitter::Out split = think_.feed(content);
   thinking += split.thinking;
-  if (thinking.empty() && split.content.empty()) return;
-  onDelta_({std::move(thinking), std::move(split.content)});
+  if (thinking.empty() && split.content.empty() && split.retracted.empty()) return;
+  if (!thinking.empty()) anyThinking_ = true;
+  if (!split.content.empty()) anyContent_ = true;
+  onDelta_({std::move(thinking), std::move(split.content), std::move(split.retracted)});
 }
 
 void CompletionStream::onEvent(std::string_view data) {
@@ -76,15 +110,20 @@ void CompletionStream::onEvent(std::string_view data) {
     error_ = m;
     return;
   }
+  if (std::string m = messageOf(chunk); !m.empty()) note_ = m;
   if (!chunk.contains("choices") || !chunk["choices"].is_array()) return;  // usage-only chunks
   for (const json& choice : chunk["choices"]) {
+    if (std::string reason = textOf(choice, "finish_reason"); !reason.empty()) {
+      finishText_ = reason;
+      finish_ = finishFromText(reason);
+    }
     const json* delta = nullptr;
     if (choice.contains("delta") && choice["delta"].is_object()) delta = &choice["delta"];
     else if (choice.contains("message") && choice["message"].is_object()) delta = &choice["message"];
     if (!delta) continue;
     std::string thinking = textOf(*delta, "reasoning_content");
     if (thinking.empty()) thinking = textOf(*delta, "reasoning");
-    deliver(std::move(thinking), textOf(*delta, "content"));
+    deliver(std::move(thinking), contentOf(*delta));
     break;  // we ask for one choice
   }
 }
@@ -105,7 +144,10 @@ void CompletionStream::finish(std::string_view contentType) {
     }
   }
   ThinkSplitter::Out rest = think_.finish();
-  if (!error_ && (!rest.thinking.empty() || !rest.content.empty())) onDelta_({rest.thinking, rest.content});
+  if (!error_ && (!rest.thinking.empty() || !rest.content.empty())) {
+    if (!rest.content.empty()) anyContent_ = true;
+    onDelta_({rest.thinking, rest.content, {}});
+  }
   head_.clear();
 }
 

@@ -9,7 +9,10 @@ struct ProviderAddress {
   std::string scheme;  // "http" or "https"
   std::string host;    // without brackets for IPv6
   std::string port;    // as written, may be empty
-  bool local = false;  // this machine: a local model server, which needs no key
+  // This machine or the local network (loopback, private and link-local addresses, fc00::/7,
+  // fe80::/10, and *.local names, which mDNS resolves only on the local link): a model server
+  // of the writer's own, which needs no key.
+  bool local = false;
   std::string label() const { return port.empty() ? host : host + ":" + port; }
 };
 

@@ -12,6 +12,13 @@ std::size_t partialTagAtEnd(std::string_view s, std::string_view tag) {
     if (s.substr(s.size() - n) == tag.substr(0, n)) return n;
   return 0;
 }
+
+// Where the first tag of `rest` begins, and which it is.
+std::size_t findTag(std::string_view rest, std::string_view& tag) {
+  auto open = rest.find(kOpen), close = rest.find(kClose);
+  tag = close < open ? kClose : kOpen;
+  return std::min(open, close);
+}
 }  // namespace
 
 void ThinkSplitter::emit(Out& out, std::string_view text) {
@@ -26,6 +33,7 @@ void ThinkSplitter::emit(Out& out, std::string_view text) {
     afterThink_ = false;
   }
   out.content.append(text);
+  if (!tagSeen_) beforeAnyTag_.append(text);
 }
 
 ThinkSplitter::Out ThinkSplitter::feed(std::string_view piece) {
@@ -35,18 +43,30 @@ ThinkSplitter::Out ThinkSplitter::feed(std::string_view piece) {
   held_.clear();
   std::string_view rest = buf;
   for (;;) {
+    // Before any tag either may come; after one, they alternate.
     std::string_view tag = inThink_ ? kClose : kOpen;
-    auto pos = rest.find(tag);
+    std::size_t pos = tagSeen_ ? rest.find(tag) : findTag(rest, tag);
     if (pos == std::string_view::npos) {
-      std::size_t keep = partialTagAtEnd(rest, tag);
+      std::size_t keep = std::max(partialTagAtEnd(rest, tag), tagSeen_ ? 0 : partialTagAtEnd(rest, kClose));
       emit(out, rest.substr(0, rest.size() - keep));
       held_ = std::string(rest.substr(rest.size() - keep));
       return out;
     }
     emit(out, rest.substr(0, pos));
     rest.remove_prefix(pos + tag.size());
-    afterThink_ = inThink_;
-    inThink_ = !inThink_;
+    if (!tagSeen_ && tag == kClose) {
+      // Bare thinking: everything so far, handed out or not, was thinking.
+      out.retracted = beforeAnyTag_.substr(0, beforeAnyTag_.size() - out.content.size());
+      out.thinking = std::move(beforeAnyTag_);
+      out.content.clear();
+      afterThink_ = true;
+      inThink_ = false;
+    } else {
+      afterThink_ = inThink_;
+      inThink_ = !inThink_;
+    }
+    tagSeen_ = true;
+    beforeAnyTag_.clear();
   }
 }
 

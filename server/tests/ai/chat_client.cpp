@@ -40,7 +40,7 @@ size_t onHeader(char* data, size_t size, size_t n, void* user) {
 }  // namespace
 
 ChatReply postChat(int port, const json& request, const std::function<bool(const json&)>& onEvent,
-                   const std::string& language) {
+                   const std::string& language, std::chrono::milliseconds hangUpAfter) {
   ChatReply reply;
   Reading r{&reply, &onEvent, nullptr, {}};
   SseParser parser([&](std::string_view data) {
@@ -53,6 +53,7 @@ ChatReply postChat(int port, const json& request, const std::function<bool(const
     json ev = json::parse(data, nullptr, false);
     if (ev.is_discarded()) return;
     reply.events.push_back(ev);
+    if (ev.value("clearContent", false)) reply.content.clear();
     if (ev.contains("thinking")) reply.thinking += ev["thinking"].get<std::string>();
     if (ev.contains("content")) reply.content += ev["content"].get<std::string>();
     if (ev.contains("error")) {
@@ -78,13 +79,14 @@ ChatReply postChat(int port, const json& request, const std::function<bool(const
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &r);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT, 30L);
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, hangUpAfter.count() > 0 ? static_cast<long>(hangUpAfter.count()) : 30000L);
   curl_easy_perform(easy);
   long code = 0;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
   reply.status = static_cast<int>(code);
   curl_slist_free_all(headers);
   curl_easy_cleanup(easy);
+  for (auto at = r.body.find(": keep-alive"); at != std::string::npos; at = r.body.find(": keep-alive", at + 1)) ++reply.keepAlives;
   if (reply.contentType.find("application/json") != std::string::npos) reply.envelope = json::parse(r.body, nullptr, false);
   return reply;
 }

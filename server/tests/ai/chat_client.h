@@ -17,13 +17,16 @@ struct ChatReply {
   std::vector<nlohmann::json> events;
   bool done = false;  // "[DONE]" arrived
   std::string thinking, content, error;
+  int keepAlives = 0;  // ": keep-alive" comments received
 };
 
 // Posts a chat request to the service and reads the stream to its end. `onEvent` sees each
-// event as it arrives; returning false hangs up, as a closed browser tab would.
+// event as it arrives; returning false hangs up, as a closed browser tab would, and so does
+// `hangUpAfter` once that time has passed (0: never).
 ChatReply postChat(int port, const nlohmann::json& request,
                    const std::function<bool(const nlohmann::json&)>& onEvent = {},
-                   const std::string& language = "");
+                   const std::string& language = "",
+                   std::chrono::milliseconds hangUpAfter = std::chrono::milliseconds(0));
 
 // A chat running in the background. `started` is true once its first event arrived within
 // the wait given to startChat.

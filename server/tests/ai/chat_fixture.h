@@ -18,6 +18,7 @@ class ChatFixture : public ::testing::Test {
     // Short limits so the stall and silence cases end quickly.
     setenv("QUILLORA_AI_FIRST_BYTE_TIMEOUT_MS", "800", 1);
     setenv("QUILLORA_AI_STALL_TIMEOUT_MS", "800", 1);
+    setenv("QUILLORA_AI_HEARTBEAT_MS", "200", 1);
     ASSERT_GT(provider.start(), 0);
     svc = std::make_unique<TestService>();
     configure({{"apiBaseUrl", provider.baseUrl()}, {"model", "fake-plain"}});

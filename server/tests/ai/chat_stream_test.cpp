@@ -68,6 +68,68 @@ TEST_F(ChatFixture, ProviderScriptsReachTheClientAndAreStored) {
   }
 }
 
+// Shapes real gateways and local servers send: each ends in an answer, or in an error that
+// says what happened while what arrived is kept.
+TEST_F(ChatFixture, EveryStreamShapeEndsInAnAnswerOrAClearError) {
+  struct Shape {
+    const char* model;
+    bool showThinking;
+    const char* thinking;  // what the client ends up with, and what is stored
+    const char* content;
+    const char* errorHas;  // "" when the stream must end with [DONE]
+    const char* errorHasEn;
+  };
+  const Shape cases[] = {
+      {"fake-content-parts", true, "", "Part one, part two.", "", ""},
+      {"fake-finish-stop", true, "", "All said.", "", ""},
+      {"fake-finish-length", true, "", "The answer ran out ", "输出长度上限", "output length limit"},
+      {"fake-finish-filter", true, "", "Some of it ", "内容过滤", "content filter"},
+      {"fake-empty", true, "", "", "没有返回任何内容", "returned nothing"},
+      {"fake-empty-message", true, "", "", "model is loading, retry shortly", "returned nothing"},
+      {"fake-think-close-only", true, "Weigh the opening first.", "The opening works.", "", ""},
+      {"fake-think-close-only", false, "", "The opening works.", "", ""},
+  };
+  for (const auto& c : cases) {
+    for (const char* lang : {"zh", "en"}) {
+      SCOPED_TRACE(std::string(c.model) + (c.showThinking ? "" : " (thinking hidden)") + " " + lang);
+      configure({{"model", c.model}, {"showThinking", c.showThinking}});
+      std::string turnId = newTurn();
+      ChatReply reply = postChat(svc->port(), request(turnId), {}, lang);
+      EXPECT_EQ(reply.thinking, c.thinking);
+      EXPECT_EQ(reply.content, c.content);
+      const char* errorHas = std::string(lang) == "en" ? c.errorHasEn : c.errorHas;
+      if (*errorHas) {
+        EXPECT_NE(reply.error.find(errorHas), std::string::npos) << reply.error;
+        EXPECT_FALSE(reply.done);
+      } else {
+        EXPECT_EQ(reply.error, "");
+        EXPECT_TRUE(reply.done);
+      }
+      json turn = storedTurn(turnId);
+      if (*c.content || *c.thinking) {
+        ASSERT_EQ(turn["answers"].size(), 1u) << turn.dump();
+        EXPECT_EQ(turn["answers"][0]["content"], c.content);
+        EXPECT_EQ(turn["answers"][0]["thinking"], c.thinking);
+      } else {
+        EXPECT_TRUE(turn["answers"].empty()) << turn.dump();
+      }
+    }
+  }
+}
+
+// A model that thinks in silence (thinking hidden) writes nothing to the client; the
+// keep-alive comment finds a client that has gone, the provider call stops at once.
+TEST_F(ChatFixture, KeepAliveNoticesAGoneClientWhileTheModelThinks) {
+  configure({{"model", "fake-long-think"}, {"showThinking", false}});
+  auto t0 = std::chrono::steady_clock::now();
+  ChatReply reply = postChat(svc->port(), request(newTurn()), {}, "", 600ms);
+  EXPECT_GE(reply.keepAlives, 1);
+  auto deadline = t0 + 3s;
+  while (provider.stats().active > 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(provider.stats().active, 0) << "the provider call went on after the client left";
+  EXPECT_EQ(provider.stats().abandoned, 1);
+}
+
 TEST_F(ChatFixture, ErrorsFollowTheUsersLanguage) {
   configure({{"model", "fake-error-429"}});
   ChatReply reply = postChat(svc->port(), request(newTurn()), {}, "en");

@@ -75,6 +75,30 @@ TEST(ThinkSplitter, TagsCutAnywhereSplitTheSame) {
   }
 }
 
+// Bare thinking ended by "</think>" alone: whatever was handed out as answer is taken back,
+// wherever the pieces were cut.
+TEST(ThinkSplitter, AClosingTagWithoutAnOpeningOneTurnsWhatCameBeforeIntoThinking) {
+  const std::string text = "weigh a < b</think>\n\nThe answer </think> stays.";
+  for (std::size_t cut1 = 0; cut1 <= text.size(); ++cut1) {
+    for (std::size_t cut2 = cut1; cut2 <= text.size(); cut2 += 3) {
+      ThinkSplitter s;
+      std::string thinking, content;
+      for (auto piece : {text.substr(0, cut1), text.substr(cut1, cut2 - cut1), text.substr(cut2)}) {
+        auto out = s.feed(piece);
+        ASSERT_EQ(content.substr(content.size() - std::min(content.size(), out.retracted.size())), out.retracted);
+        content.resize(content.size() - out.retracted.size());
+        thinking += out.thinking;
+        content += out.content;
+      }
+      auto out = s.finish();
+      thinking += out.thinking;
+      content += out.content;
+      ASSERT_EQ(thinking, "weigh a < b") << cut1 << "," << cut2;
+      ASSERT_EQ(content, "The answer </think> stays.") << cut1 << "," << cut2;
+    }
+  }
+}
+
 TEST(ThinkSplitter, TextWithoutTagsPassesAtOnceAndAHeldPrefixIsReleasedAtTheEnd) {
   ThinkSplitter s;
   EXPECT_EQ(s.feed("a < b").content, "a < b");
@@ -105,6 +129,8 @@ TEST(CompletionStream, ReadsDeltasErrorsAndWholeReplies) {
        std::nullopt, true},
       {"JSON error without stream", "{\"error\":{\"message\":\"nope\"}}", "application/json; charset=utf-8", "", "", "nope", true},
       {"HTML", "<html></html>", "text/html", "", "", std::nullopt, false},
+      {"content as a list of parts", "data: {\"choices\":[{\"delta\":{\"content\":[{\"type\":\"text\",\"text\":\"a\"},"
+       "{\"type\":\"image_url\",\"image_url\":{}},\"b\"]}}]}\n\n", "text/event-stream", "", "ab", std::nullopt, true},
       {"events after DONE are ignored", "data: [DONE]\n\ndata: {\"choices\":[{\"delta\":{\"content\":\"x\"}}]}\n\n", "text/event-stream",
        "", "", std::nullopt, true},
   };
@@ -124,6 +150,31 @@ TEST(CompletionStream, ReadsDeltasErrorsAndWholeReplies) {
   }
 }
 
+TEST(CompletionStream, TellsWhyTheProviderEndedAndWhetherAnyTextCame) {
+  using F = CompletionStream::Finish;
+  struct Case {
+    const char* reason;
+    F finish;
+  };
+  const Case cases[] = {{"stop", F::Stop},           {"length", F::Length},      {"MAX_TOKENS", F::Length},
+                        {"content_filter", F::Filtered}, {"SAFETY", F::Filtered}, {"something_new", F::Unknown}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    CompletionStream cs([](const CompletionStream::Delta&) {});
+    cs.feed(std::string("data: {\"choices\":[{\"delta\":{},\"finish_reason\":\"") + c.reason + "\"}]}\n\ndata: [DONE]\n\n");
+    cs.finish("text/event-stream");
+    EXPECT_EQ(cs.finishReason(), c.finish);
+    EXPECT_EQ(cs.finishReasonText(), c.reason);
+    EXPECT_FALSE(cs.anyContent());
+  }
+  CompletionStream noted([](const CompletionStream::Delta&) {});
+  noted.feed("data: {\"choices\":[],\"message\":\"busy\"}\n\ndata: {\"choices\":[{\"delta\":{\"reasoning\":\"r\"}}]}\n\n");
+  noted.finish("text/event-stream");
+  EXPECT_EQ(noted.note(), "busy");
+  EXPECT_TRUE(noted.anyThinking());
+  EXPECT_FALSE(noted.anyContent());
+}
+
 TEST(ProviderAddress, LocalAddressesNeedNoKey) {
   struct Case {
     const char* url;
@@ -137,6 +188,21 @@ TEST(ProviderAddress, LocalAddressesNeedNoKey) {
       {"https://api.deepseek.com/v1", true, false, "api.deepseek.com"},
       {"HTTPS://user:pw@Example.com:8443/x", true, false, "example.com:8443"},
       {"http://localhost.evil.com/v1", true, false, "localhost.evil.com"},
+      {"http://10.0.0.5:8000/v1", true, true, "10.0.0.5:8000"},
+      {"http://172.16.1.2/v1", true, true, "172.16.1.2"},
+      {"http://172.31.255.255/v1", true, true, "172.31.255.255"},
+      {"http://172.32.0.1/v1", true, false, "172.32.0.1"},
+      {"http://192.168.1.20:11434/v1", true, true, "192.168.1.20:11434"},
+      {"http://192.169.1.20/v1", true, false, "192.169.1.20"},
+      {"http://169.254.3.4/v1", true, true, "169.254.3.4"},
+      {"http://[fd12:3456::1]:8000/v1", true, true, "fd12:3456::1:8000"},
+      {"http://[fe80::1]/v1", true, true, "fe80::1"},
+      {"http://[fc::1]/v1", true, false, "fc::1"},
+      {"http://[2001:db8::1]/v1", true, false, "2001:db8::1"},
+      {"http://gpu-box.local:1234/v1", true, true, "gpu-box.local:1234"},
+      {"http://10.0.0.5.evil.com/v1", true, false, "10.0.0.5.evil.com"},
+      {"http://127.evil.com/v1", true, false, "127.evil.com"},
+      {"http://1.2.3.4/v1", true, false, "1.2.3.4"},
       {"ftp://example.com", false, false, ""},
       {"https:///v1", false, false, ""},
   };

@@ -5,6 +5,7 @@ import { fakeRpc } from '../workspace/testing/fakeRpc';
 import { AiPanel, type AiPanelProps } from './AiPanel';
 import { useChatControlStore } from './chatControlStore';
 import { resetConversationStore } from './conversationStore';
+import { chatStreams } from './streamQueue';
 import { makeTurn } from './testing/fixtures';
 
 const baseProps: AiPanelProps = {
@@ -131,5 +132,42 @@ describe('a streaming conversation', () => {
     expect(rpc.calls.find((c) => c.action === 'ai.cancel')!.params).toEqual({ docId: 'd1', convId: 'c1', turnId: 't1' });
     await waitFor(() => expect(rpc.count('turns.list')).toBe(2));
     expect(container.querySelector('.ai-error')).toBeNull();
+  });
+});
+
+describe('a request beyond the stream limit', () => {
+  it('waits, shown as waiting; stopping it leaves the queue without calling the provider or the service', async () => {
+    const busy = [chatStreams.enter(), chatStreams.enter(), chatStreams.enter()];
+    const rpc = fakeRpc({
+      'conversations.list': () => [{ id: 'c1', type: 'casual', timeCreated: '2026-01-01T00:00:00Z' }],
+      'turns.list': () => [makeTurn('t0', 'c1')],
+      'turns.create': () => makeTurn('t1', 'c1', 0),
+      'ai.cancel': () => ({ cancelled: true }),
+    });
+    const fetchMock = stubChat('finished');
+    try {
+      const { container } = render(<AiPanel {...baseProps} editingAttachmentId={null} currentDraftId="" />);
+      await screen.findByText('answer t0-a0');
+      const input = container.querySelector('textarea')!;
+      fireEvent.change(input, { target: { value: '再说说' } });
+      fireEvent.keyDown(input, { key: 'Enter' });
+      expect(await screen.findByText('排队中…')).toBeTruthy();
+      expect(chatStreams.counts.waiting).toBe(1);
+
+      fireEvent.click(screen.getByRole('button', { name: 'stop' }));
+      await waitFor(() => expect(screen.queryByText('排队中…')).toBeNull());
+      expect(chatStreams.counts).toEqual({ running: 3, waiting: 0 });
+      expect(fetchMock).not.toHaveBeenCalled();
+      expect(rpc.count('ai.cancel')).toBe(0);
+
+      // A slot that frees lets the next question stream at once.
+      busy.pop()!.send('finish');
+      fireEvent.change(input, { target: { value: '再问' } });
+      fireEvent.keyDown(input, { key: 'Enter' });
+      await waitFor(() => expect(fetchMock).toHaveBeenCalledTimes(1));
+      expect(screen.queryByText('排队中…')).toBeNull();
+    } finally {
+      for (const ticket of busy) ticket.send('finish');
+    }
   });
 });

@@ -40,8 +40,15 @@ export function MessageList({
   }, []);
 
   const streaming = Boolean(stream?.streaming);
+  const waiting = (
+    <div className="ai-queued" role="status">
+      {t('ai.queued')}
+    </div>
+  );
   const bubble =
-    stream && streaming
+    stream && streaming && stream.queued
+      ? waiting
+      : stream && streaming
       ? renderStreamingBubble({
           content: stream.content,
           thinking: stream.thinking,
@@ -50,7 +57,8 @@ export function MessageList({
         })
       : null;
   // A new question's bubble appears with its first text; a regenerated answer's at once.
-  const newAnswerBubble = stream && !stream.retryTurnId && (stream.thinking || stream.content) ? bubble : null;
+  const newAnswerBubble =
+    stream && !stream.retryTurnId && (stream.queued || stream.thinking || stream.content) ? bubble : null;
 
   return (
     <div className="ai-messages">

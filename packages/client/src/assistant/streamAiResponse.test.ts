@@ -93,7 +93,7 @@ describe('streamAiResponse request', () => {
     const [url, init] = fetchMock.mock.calls[0];
     expect(url).toBe('/api/ai.chat');
     expect(init).toMatchObject({ method: 'POST', credentials: 'include', signal });
-    expect(init.headers).toEqual({ 'Content-Type': 'application/json', Authorization: 'Bearer x' });
+    expect(init.headers).toEqual({ 'Content-Type': 'application/json', Authorization: 'Bearer x', 'X-Language': 'zh' });
     expect(JSON.parse(init.body as string)).toEqual({ ...request, reviewFocus: { line: 3 } });
     expect(init.body).not.toContain('answerId');
   });
@@ -152,6 +152,12 @@ describe('streamAiResponse over scripted streams', () => {
       [piece({ content: 'part' }), piece({ error: '模型过载' }) + piece({ content: 'more' }), piece({ error: 'second' })],
       ['content:part', 'error:模型过载'],
       { content: 'part', thinking: '' },
+    ],
+    [
+      'answer text taken back as thinking once a bare </think> showed it was thinking',
+      [piece({ content: 'weigh it' }), piece({ clearContent: true }) + piece({ thinking: 'weigh it' }), piece({ content: 'Answer.' })],
+      ['content:weigh it', 'content:', 'thinking:weigh it', 'content:Answer.'],
+      { content: 'Answer.', thinking: 'weigh it' },
     ],
   ])('%s', async (_name, chunks, expectedCalls, result) => {
     stubFetch(sse(chunks).response);

@@ -112,6 +112,12 @@ export async function streamAiResponse(
         fail(error);
         return;
       }
+      // The answer so far was the model's thinking after all; the thinking event that follows
+      // carries it again.
+      if (piece.clearContent === true && content) {
+        content = '';
+        callbacks.onContent?.(content);
+      }
       if (typeof piece.thinking === 'string' && piece.thinking) {
         thinking += piece.thinking;
         callbacks.onThinking?.(thinking);

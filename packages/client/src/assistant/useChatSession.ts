@@ -6,12 +6,15 @@ import { client } from '../core/rpc';
 import { questionMessages, retryMessages } from './chatMessages';
 import { useConversationStore } from './conversationStore';
 import { isAbortError, streamAiResponse } from './streamAiResponse';
+import { chatStreams, type StreamTicket } from './streamQueue';
 import type { ChatRequest } from './types';
 import type { ViewTarget } from './viewTarget';
 
 /** The text received so far by a conversation's running request. */
 export interface StreamState {
   streaming: boolean;
+  /** Waiting for a free stream slot (only a few run at once). */
+  queued?: boolean;
   content: string;
   thinking: string;
   /** Set while the request regenerates this turn's answer. */
@@ -22,6 +25,7 @@ interface RunningRequest {
   controller: AbortController;
   docId: string;
   turnId: string;
+  ticket?: StreamTicket;
   /** The stop request, so the turns are reloaded only once the service has kept what arrived. */
   cancelled?: Promise<unknown>;
   /** Its conversation's tab was closed: there are no turns to reload. */
@@ -67,7 +71,9 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
   }, []);
 
   const stopRequest = useCallback((convId: string, entry: RunningRequest) => {
-    entry.cancelled = client.rpc('ai.cancel', { docId: entry.docId, convId, turnId: entry.turnId }).catch(() => {});
+    // A request still waiting for its slot has reached nobody: leaving the queue is enough.
+    if (entry.ticket?.phase !== 'queued')
+      entry.cancelled = client.rpc('ai.cancel', { docId: entry.docId, convId, turnId: entry.turnId }).catch(() => {});
     entry.controller.abort();
     running.current.delete(convId);
   }, []);
@@ -136,11 +142,16 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
         running.current.set(requestConv, entry);
         patchStream(docId, requestConv, {
           streaming: true,
+          queued: true,
           content: '',
           thinking: '',
           retryTurnId: spec.kind === 'retry' ? turnId : undefined,
         });
         latest.current.onRequestStart();
+        entry.ticket = chatStreams.enter(entry.controller.signal, (phase) => {
+          if (phase === 'streaming') patchStream(docId, requestConv, { queued: false });
+        });
+        await entry.ticket.started;
         // Each piece is drawn as soon as it arrives, not batched with the next ones.
         await streamAiResponse(
           request,
@@ -155,6 +166,7 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
         failed = true;
         if (!isAbortError(err)) setError(failureMessage(err));
       } finally {
+        entry?.ticket?.send(failed ? 'fail' : 'finish');
         if (determined) {
           await entry?.cancelled;
           if (!entry?.closed) await store().loadTurns(docId, determined).catch(() => {});
@@ -162,7 +174,7 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
           const current = running.current.get(determined);
           if (!current || current === entry) {
             running.current.delete(determined);
-            patchStream(docId, determined, { streaming: false, retryTurnId: undefined });
+            patchStream(docId, determined, { streaming: false, queued: false, retryTurnId: undefined });
           }
           if (review) eventBus.emit(failed ? 'review:failed' : 'review:completed', { turnId, focus });
         }
@@ -177,7 +189,7 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
     const entry = convId ? running.current.get(convId) : undefined;
     if (!convId || !entry) return;
     stopRequest(convId, entry);
-    patchStream(entry.docId, convId, { streaming: false });
+    patchStream(entry.docId, convId, { streaming: false, queued: false });
   }, [patchStream, stopRequest]);
 
   /** Closing a tab: its running request is stopped, then the conversation deleted. */

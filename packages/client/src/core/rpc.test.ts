@@ -159,7 +159,18 @@ describe('buildHeaders', () => {
       'Content-Type': 'application/json; charset=utf-8',
       'X-Token': 'b',
       'X-A': '1',
+      'X-Language': 'zh',
     });
+  });
+
+  it("always carries the app's current language, whatever a plugin says", async () => {
+    registry.plugins = [{ id: 'a', request: { getHeaders: () => ({ 'X-Language': 'fr' }) } }];
+    const fetchMock = stubFetch(json(200, { success: true, data: null }));
+    for (const language of ['en', 'zh'] as const) {
+      useLanguageStore.setState({ language });
+      await rpc('documents.list');
+      expect((fetchMock.mock.calls.at(-1)![1].headers as Record<string, string>)['X-Language']).toBe(language);
+    }
   });
 
   it('a rejecting header provider fails the call before anything is sent', async () => {

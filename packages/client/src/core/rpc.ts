@@ -1,7 +1,7 @@
 // The one way to call a service action: POST /api/<action> on the page's own origin,
 // unwrapped from the reply envelope, with the plugins' header and reply hooks around it.
 import { request } from './request';
-import { t } from './i18n';
+import { t, useLanguageStore } from './i18n';
 import { getPlugins } from './plugins/registry';
 import type { ActionReply, ReplyVerdict } from './plugins/types';
 
@@ -20,6 +20,10 @@ export function isPluginHandled(err: unknown): boolean {
   return err instanceof Error && err.name === PLUGIN_HANDLED;
 }
 
+/**
+ * The service words its errors and the AI's prompt in the app's language, not the system's,
+ * so every request says which one the app shows; a plugin cannot change that.
+ */
 export async function buildHeaders(): Promise<Record<string, string>> {
   const headers: Record<string, string> = { 'Content-Type': 'application/json' };
   for (const plugin of getPlugins()) {
@@ -27,6 +31,7 @@ export async function buildHeaders(): Promise<Record<string, string>> {
     if (!getHeaders) continue;
     Object.assign(headers, await getHeaders());
   }
+  headers['X-Language'] = useLanguageStore.getState().language;
   return headers;
 }
 

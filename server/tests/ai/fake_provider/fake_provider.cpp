@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quillora::fake {
@@ -34,6 +35,42 @@ struct Step {
 Step write(std::string b) { return {Step::Write, std::move(b), {}}; }
 Step pause(std::chrono::microseconds d) { return {Step::Pause, {}, d}; }
 Step drop() { return {Step::Drop, {}, {}}; }
+
+// --- Stream shapes that must end in an answer or a clear error ---------------------------
+std::string finishing(const json& delta, const std::string& reason) {
+  return "data: " + json{{"choices", json::array({{{"index", 0}, {"delta", delta}, {"finish_reason", reason}}})}}.dump() + "\n\n";
+}
+
+// The script for one of these models, or nothing when the model is not one of them.
+std::optional<std::vector<Step>> shapeScript(const std::string& model) {
+  if (model == "fake-content-parts")
+    return std::vector<Step>{write(chunk({{"content", json::array({{{"type", "text"}, {"text", "Part one, "}}, {{"type", "image_url"}}})}})),
+                             write(chunk({{"content", json::array({{{"type", "text"}, {"text", "part two."}}})}})), write(kDone)};
+  if (model == "fake-finish-stop") return std::vector<Step>{write(content("All said.")), write(finishing(json::object(), "stop")), write(kDone)};
+  if (model == "fake-finish-length")
+    return std::vector<Step>{write(content("The answer ran out ")), write(finishing(json::object(), "length")), write(kDone)};
+  if (model == "fake-finish-filter")
+    return std::vector<Step>{write(content("Some of it ")), write(finishing(json::object(), "content_filter")), write(kDone)};
+  if (model == "fake-empty") return std::vector<Step>{write(finishing(json::object(), "stop")), write(kDone)};
+  if (model == "fake-empty-message")
+    return std::vector<Step>{write("data: " + json{{"choices", json::array()}, {"message", "model is loading, retry shortly"}}.dump() + "\n\n"),
+                             write(kDone)};
+  if (model == "fake-think-close-only")
+    return std::vector<Step>{write(content("Weigh the ")), pause(5ms), write(content("opening first.</th")), pause(5ms),
+                             write(content("ink>\n\nThe opening works.")), write(kDone)};
+  if (model == "fake-long-think") {
+    std::vector<Step> script;
+    for (int i = 0; i < 600; ++i) {
+      script.push_back(write(chunk({{"reasoning_content", "hmm "}})));
+      script.push_back(pause(50ms));
+    }
+    script.push_back(write(content("Finally.")));
+    script.push_back(write(kDone));
+    return script;
+  }
+  return std::nullopt;
+}
+// --- end of stream shapes ---------------------------------------------------------------
 
 long long monotonicNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -122,7 +159,9 @@ void FakeProvider::chat(const httplib::Request& req, httplib::Response& res) {
   }
 
   std::vector<Step> script;
-  if (model == "fake-plain") {
+  if (auto shaped = shapeScript(model)) {
+    script = std::move(*shaped);
+  } else if (model == "fake-plain") {
     // The second piece cuts "世" in the middle of its bytes.
     std::string two = content("你好，世界。");
     std::size_t cut = two.find("世") + 1;

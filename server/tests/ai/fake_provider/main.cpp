@@ -27,6 +27,14 @@
 //   fake-slow             1000 pieces "tick N ", one every 20 ms (for stop/cancel)
 //   fake-bench-<n>-<us>   n pieces whose content is the send time (steady clock, ns) and ";",
 //                         one every <us> microseconds (latency benchmark)
+//   fake-content-parts    delta.content as a list of parts (one not text)
+//   fake-finish-stop      content, then finish_reason "stop"
+//   fake-finish-length    content, then finish_reason "length" (cut for length)
+//   fake-finish-filter    content, then finish_reason "content_filter"
+//   fake-empty            no text at all, only finish_reason "stop" and [DONE]
+//   fake-empty-message    no text, a chunk with a top-level "message", then [DONE]
+//   fake-think-close-only bare thinking ended by "</think>" (no opening tag), then the answer
+//   fake-long-think       reasoning_content every 50 ms for 30 s, then "Finally."
 //   any other model       HTTP 404 "model does not exist"
 //
 // The service's own limits can be shortened for such tests with QUILLORA_AI_FIRST_BYTE_TIMEOUT_MS and

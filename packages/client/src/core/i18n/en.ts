@@ -64,6 +64,7 @@ export const en: Record<string, string> = {
   'ai.reviewRequest': 'Please review and give suggestions.',
   'ai.disclaimer':
     'This answer is provided by the AI editor and for reference only. Please verify carefully.',
+  'ai.queued': 'Waiting…',
 
   'drafts.noHistory': 'No version history',
   'drafts.deleteTitle': 'Delete version',

@@ -61,6 +61,7 @@ export const zh: Record<string, string> = {
   'ai.questionPlaceholder': '向 AI 提问...',
   'ai.reviewRequest': '请提出意见和建议。',
   'ai.disclaimer': '本回答由 AI 编辑提供，内容仅供参考，请仔细甄别',
+  'ai.queued': '排队中…',
 
   'drafts.noHistory': '暂无历史版本',
   'drafts.deleteTitle': '删除版本',
