@@ -83,12 +83,19 @@ TEST(Versions, DeletingTheCurrentVersionMakesTheNewestRemainingCurrent) {
     p["draftId"] = id;
     return svc.call("paragraphDrafts.delete", p);
   };
-  ASSERT_TRUE(del(v[2]).ok());
+  // Each reply names the current version after the deletion, as the paragraph now stores it.
+  auto deleted = del(v[2]);
+  ASSERT_TRUE(deleted.ok());
   EXPECT_EQ(current(), v[1]);
-  ASSERT_TRUE(del(v[0]).ok());  // not current: current stays
+  EXPECT_EQ(deleted.data()["currentDraftId"], v[1]);
+  deleted = del(v[0]);  // not current: current stays
+  ASSERT_TRUE(deleted.ok());
   EXPECT_EQ(current(), v[1]);
-  ASSERT_TRUE(del(v[1]).ok());
+  EXPECT_EQ(deleted.data()["currentDraftId"], v[1]);
+  deleted = del(v[1]);
+  ASSERT_TRUE(deleted.ok());
   EXPECT_EQ(current(), "");
+  EXPECT_EQ(deleted.data()["currentDraftId"], "");
   EXPECT_FALSE(del(v[1]).ok()) << "deleting twice reports the missing version";
 }
 
@@ -119,7 +126,9 @@ TEST(Versions, AttachmentsAreEnsuredOnceAndVersionedLikeParagraphs) {
 
   json del = base;
   del["draftId"] = first;
-  ASSERT_TRUE(svc.call("attachmentDrafts.delete", del).ok());
+  auto deleted = svc.call("attachmentDrafts.delete", del);
+  ASSERT_TRUE(deleted.ok());
+  EXPECT_EQ(deleted.data()["currentDraftId"], second);
   EXPECT_EQ(svc.call("attachments.list", {{"docId", t.docId}}).data()[0]["currentDraftId"], second);
   EXPECT_EQ(ids(svc.call("attachmentDrafts.list", base).data()), std::vector<std::string>{second});
 

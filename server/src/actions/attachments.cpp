@@ -92,13 +92,13 @@ void registerAttachmentActions(ActionRegistry& r) {
     std::string docId = p.id("docId");
     std::string type = typeParam(p);
     std::string draftId = p.id("draftId");
-    ctx.db.write([&](Connection& c) {
+    return ctx.db.write([&](Connection& c) {
       json att = requireAttachment(c, docId, type);
       std::string now = nowIso();
       if (!deleteVersion(c, kAttachmentVersions, att["id"], draftId, now)) throw errors::notFound(errors::kVersion);
       touchArticle(c, docId, now);
+      return json{{"currentDraftId", currentVersionId(c, kAttachmentVersions, att["id"])}};
     });
-    return json(nullptr);
   });
 }
 

@@ -33,13 +33,15 @@ void registerParagraphDraftActions(ActionRegistry& r) {
   r.add("paragraphDrafts.delete", [](ActionContext& ctx, const Params& p) {
     std::string docId = p.id("docId"), chapterId = p.id("chapterId"), paragraphId = p.id("paragraphId");
     std::string draftId = p.id("draftId");
-    ctx.db.write([&](Connection& c) {
+    // The reply names the current version after the deletion, so a client that holds only a
+    // window of the history agrees with the service on it.
+    return ctx.db.write([&](Connection& c) {
       requireParagraph(c, docId, chapterId, paragraphId);
       std::string now = nowIso();
       if (!deleteVersion(c, kParagraphVersions, paragraphId, draftId, now)) throw errors::notFound(errors::kVersion);
       touchArticle(c, docId, now);
+      return json{{"currentDraftId", currentVersionId(c, kParagraphVersions, paragraphId)}};
     });
-    return json(nullptr);
   });
 }
 

@@ -142,6 +142,12 @@ bool deleteVersion(Connection& c, const VersionTable& t, const std::string& owne
   return true;
 }
 
+std::string currentVersionId(Connection& c, const VersionTable& t, const std::string& owner) {
+  auto st = c.prepare(std::string("SELECT current_draft_id FROM ") + t.owners + " WHERE id=?");
+  st.bind(1, owner);
+  return st.step() ? st.text(0) : std::string();
+}
+
 std::string currentContent(Connection& c, const VersionTable& t, const std::string& owner,
                            const std::string& currentId) {
   if (currentId.empty()) return {};

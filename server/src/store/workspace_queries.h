@@ -51,6 +51,8 @@ bool deleteVersion(Connection& c, const VersionTable& t, const std::string& owne
                    const std::string& versionId, const std::string& now);
 bool versionBelongs(Connection& c, const VersionTable& t, const std::string& owner,
                     const std::string& versionId);
+// The owner's current version id ("" when it has none), as stored now.
+std::string currentVersionId(Connection& c, const VersionTable& t, const std::string& owner);
 std::string currentContent(Connection& c, const VersionTable& t, const std::string& owner,
                            const std::string& currentId);
 

@@ -2,11 +2,14 @@
 // these two functions so every value is wrapped the same way and storage failures never
 // reach the caller: the UI must keep working when storage is full or disabled.
 
-export function setStorage(key: string, value: unknown): void {
+/** Resolves to false when the value could not be stored (storage full or unavailable). */
+export function setStorage(key: string, value: unknown): boolean {
   try {
     window.localStorage.setItem(key, JSON.stringify({ data: value }));
+    return true;
   } catch {
-    // Storage full or unavailable: the value simply does not persist.
+    // The value does not persist; callers that protect user text tell the user.
+    return false;
   }
 }
 

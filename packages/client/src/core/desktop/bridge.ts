@@ -40,3 +40,10 @@ export async function pickFolder(title: string): Promise<string | null> {
   const { pickDirectory } = await import('./folderPicker');
   return pickDirectory(title);
 }
+
+/** The page's answer to the shell's close request (see closeRequest.ts). */
+export type CloseAnswer = 'close' | 'wait' | 'stay';
+
+export async function answerClose(action: CloseAnswer): Promise<void> {
+  await invoke('window.answerClose', { action });
+}

@@ -6,6 +6,7 @@ import { registerDirectoryPicker } from '../settings/directoryPicker';
 import { closeSettingsDialog, openSettingsDialog, toggleSettingsDialog } from '../settings/settingsDialogStore';
 import { reLaunch, HOME_PATH } from '../router';
 import { loadUrlOpener, pickFolder } from './bridge';
+import { installCloseListener } from './closeRequest';
 import { startTitleSync } from './titleSync';
 
 export const PICK_FOLDER_TITLE = '选择数据保存目录';
@@ -50,6 +51,7 @@ export async function desktopStartup(): Promise<void> {
 
   window.addEventListener('quillora:open-settings', openSettingsDialog);
   window.addEventListener('quillora:go-home', goHome);
+  installCloseListener();
   window.addEventListener('keydown', onKeyDown);
   startTitleSync();
 }

@@ -49,6 +49,9 @@ export const en: Record<string, string> = {
   'editor.discard': 'Discard',
   'editor.saveAndSwitch': 'Save & switch',
   'editor.draftRestored': 'Restored unsaved draft — remember to save',
+  'editor.saveAndClose': 'Save & close',
+  'editor.unsavedCloseHint': 'You have unsaved changes. Save before closing the window?',
+  'editor.snapshotFailed': 'Local storage is full, so unsaved text cannot be backed up. Please save soon.',
 
   'ai.assistant': 'AI Assistant',
   'ai.submittedFulltext': 'Submitted full-text review',

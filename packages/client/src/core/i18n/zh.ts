@@ -47,6 +47,9 @@ export const zh: Record<string, string> = {
   'editor.discard': '不保存',
   'editor.saveAndSwitch': '保存并切换',
   'editor.draftRestored': '已恢复未保存的草稿，请记得保存',
+  'editor.saveAndClose': '保存并关闭',
+  'editor.unsavedCloseHint': '当前内容尚未保存，是否保存后再关闭窗口？',
+  'editor.snapshotFailed': '本机存储空间已满，未保存的文字无法备份，请尽快保存',
 
   'ai.assistant': 'AI 助手',
   'ai.submittedFulltext': '提交了全文审阅',

@@ -3,6 +3,7 @@ import { useT } from '../../core/i18n';
 import { LayoutShell } from '../../core/layout/LayoutShell';
 import { useUiStore } from '../../core/layout/uiStore';
 import { usePageQuery } from '../../core/router';
+import { setCloseHandler } from '../../core/desktop/closeRequest';
 import { client } from '../../core/rpc';
 import { Spinner } from '../../core/ui/Spinner';
 import { AiPanel } from '../../assistant/AiPanel';
@@ -17,10 +18,13 @@ import { useUnsavedGuard } from '../../workspace/hooks/useUnsavedGuard';
 import { useViewMode } from '../../workspace/hooks/useViewMode';
 import { MatchMarker } from '../../workspace/search/MatchMarker';
 import { markTargetKey } from '../../workspace/search/matchMarkStore';
+import { buildReviewContext } from '../../workspace/session/reviewContext';
 import { getLastView, saveLastView } from '../../workspace/session/snapshots';
 import { isStaleView, lastViewOf, restorableView } from '../../workspace/session/viewRestore';
 import { useAttachmentStore } from '../../workspace/stores/attachmentStore';
+import { useChapterStore } from '../../workspace/stores/chapterStore';
 import { useEditorStatusStore } from '../../workspace/stores/editorStatusStore';
+import { useParagraphStore } from '../../workspace/stores/paragraphStore';
 import { useReviewStore } from '../../workspace/stores/reviewStore';
 import type { Article } from '../../workspace/types';
 import '../../workspace/workspace.css';
@@ -90,10 +94,12 @@ export default function DocumentEditPage() {
     selectDraft: dm.handleDraftSelect,
     deleteDraft: dm.handleDraftDelete,
     deleteDrafts: dm.handleDraftsDelete,
-    setDirty: dm.setDirty,
+    discard: dm.discard,
   });
 
-  const { booting, chapters, paragraphsByChapter } = dm;
+  const { booting } = dm;
+  const chapters = useChapterStore((s) => s.chapters);
+  const paragraphsByChapter = useParagraphStore((s) => s.paragraphsByChapter);
   const shown = {
     selection: view.selection,
     editingAttachmentId: view.editingAttachmentId,
@@ -148,9 +154,26 @@ export default function DocumentEditPage() {
     useEditorStatusStore.getState().syncEditorState(dirty, saving, doSave);
   }, [dirty, saving, doSave]);
 
+  // The shell's close request: the typed text is written as a snapshot at once, then the guard
+  // answers (close now, or ask first when the text is unsaved).
+  const closeParts = useRef({ flush: dm.flushSnapshot, ask: guard.handleCloseRequest });
+  closeParts.current = { flush: dm.flushSnapshot, ask: guard.handleCloseRequest };
+  useEffect(
+    () =>
+      setCloseHandler(() => {
+        closeParts.current.flush();
+        closeParts.current.ask();
+      }),
+    [],
+  );
+
   // Review hand-over: a new request saves unsaved text first, then raises the flag for the
-  // assistant panel. Requests made before this article was opened do not count.
+  // assistant panel with the review context of that moment. Requests made before this article
+  // was opened do not count.
   const [autoReview, setAutoReview] = useState(false);
+  const [reviewContext, setReviewContext] = useState('');
+  const reviewParts = useRef({ shown, content: dm.content, template });
+  reviewParts.current = { shown, content: dm.content, template };
   const endAutoReview = useCallback(() => setAutoReview(false), []);
   const reviewSeq = useReviewStore((s) => s.seq);
   const rememberedSeq = useRef(useReviewStore.getState().seq);
@@ -165,6 +188,8 @@ export default function DocumentEditPage() {
     rememberedSeq.current = reviewSeq;
     void (async () => {
       if (dirtyNow.current && !(await doSave())) return;
+      const parts = reviewParts.current;
+      setReviewContext(buildReviewContext(parts.shown, parts.content, parts.template));
       setAutoReview(true);
     })();
   }, [reviewSeq, docId, doSave]);
@@ -232,7 +257,7 @@ export default function DocumentEditPage() {
           <AiPanel
             docId={docId}
             selection={view.selection}
-            reviewContext={dm.reviewContext}
+            reviewContext={reviewContext}
             editingAttachmentId={editingType}
             viewingChapterId={view.viewingChapterId}
             viewingFullText={view.viewingFullText}
@@ -245,7 +270,8 @@ export default function DocumentEditPage() {
     >
       <UnsavedDialog
         open={guard.showUnsavedDialog}
-        onCancel={() => guard.setShowUnsavedDialog(false)}
+        closing={guard.closing}
+        onCancel={guard.handleUnsavedCancel}
         onDiscard={guard.handleUnsavedDiscard}
         onSave={guard.handleUnsavedSave}
       />

@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { eventBus } from '../../core/bus';
 import { localize, useLanguageStore, useT } from '../../core/i18n';
 import { LayoutShell } from '../../core/layout/LayoutShell';
@@ -66,9 +66,13 @@ function DocumentListContent() {
     });
   }, []);
 
+  // Set at once (not on the next render): a second Enter in the same moment must not create a
+  // second article.
+  const createRunning = useRef(false);
   const handleCreate = async () => {
     const trimmed = title.trim();
-    if (!trimmed || !templateId) return;
+    if (!trimmed || !templateId || createRunning.current) return;
+    createRunning.current = true;
     setCreating(true);
     try {
       const doc = await useDocumentStore.getState().createDocument(trimmed, templateId);
@@ -78,6 +82,7 @@ function DocumentListContent() {
     } catch (err) {
       console.error('[createDocument]', err);
     } finally {
+      createRunning.current = false;
       setCreating(false);
     }
   };

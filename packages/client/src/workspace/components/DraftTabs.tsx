@@ -29,6 +29,11 @@ export function DraftTabs({ drafts, currentDraftId, hasMore, onSelect, onDelete,
   const sorted = useMemo(() => sortNewestFirst(drafts), [drafts]);
   const [confirmDelete, setConfirmDelete] = useState<string | null>(null);
   const [menu, setMenu] = useState<TabMenuState | null>(null);
+  // The tabs as they were when the menu opened: a save or a list reply may reorder the bar
+  // before the user confirms, and the confirmation must delete the versions it named.
+  const [menuTabs, setMenuTabs] = useState<string[]>([]);
+
+  const stillHeld = (ids: string[]) => ids.filter((id) => sorted.some((v) => v.id === id));
 
   if (sorted.length === 0) {
     return <div className="draft-tabs-empty">{t('drafts.noHistory')}</div>;
@@ -47,6 +52,7 @@ export function DraftTabs({ drafts, currentDraftId, hasMore, onSelect, onDelete,
             onClick={() => onSelect(version)}
             onContextMenu={(e) => {
               e.preventDefault();
+              setMenuTabs(sorted.map((v) => v.id));
               setMenu({ x: e.clientX, y: e.clientY, index, stage: 'menu', action: 'right' });
             }}
           >
@@ -92,18 +98,18 @@ export function DraftTabs({ drafts, currentDraftId, hasMore, onSelect, onDelete,
 
       <TabContextMenu
         state={menu}
-        tabCount={sorted.length}
+        tabCount={menuTabs.length}
         noun={t('tabMenu.nounDraft')}
         onChange={setMenu}
-        onCloseRight={(index) => onDeleteMany(sorted.slice(index + 1).map((v) => v.id))}
-        onCloseOthers={(index) => onDeleteMany(sorted.filter((_, i) => i !== index).map((v) => v.id))}
+        onCloseRight={(index) => onDeleteMany(stillHeld(menuTabs.slice(index + 1)))}
+        onCloseOthers={(index) => onDeleteMany(stillHeld(menuTabs.filter((_, i) => i !== index)))}
         extraItems={(index) => [
           {
             label: t('compare.withCurrent'),
-            disabled: !currentDraftId || sorted[index]?.id === currentDraftId,
-            onSelect: () => openCompare(sorted[index].id, currentDraftId),
+            disabled: !currentDraftId || menuTabs[index] === currentDraftId,
+            onSelect: () => openCompare(menuTabs[index], currentDraftId),
           },
-          { label: t('compare.pick'), disabled: sorted.length < 2, onSelect: () => openCompare(sorted[index].id) },
+          { label: t('compare.pick'), disabled: sorted.length < 2, onSelect: () => openCompare(menuTabs[index]) },
         ]}
       />
     </>

@@ -5,13 +5,15 @@ import { Icon } from '../../core/ui/Icon';
 
 export interface UnsavedDialogProps {
   open: boolean;
+  /** Asked because the window is closing, not for a switch. */
+  closing?: boolean;
   onCancel: () => void;
   onDiscard: () => void;
   onSave: () => void;
 }
 
 /** Asked instead of switching away from unsaved text. */
-export function UnsavedDialog({ open, onCancel, onDiscard, onSave }: UnsavedDialogProps) {
+export function UnsavedDialog({ open, closing = false, onCancel, onDiscard, onSave }: UnsavedDialogProps) {
   const t = useT();
   return (
     <Dialog
@@ -24,7 +26,7 @@ export function UnsavedDialog({ open, onCancel, onDiscard, onSave }: UnsavedDial
         </span>
       }
     >
-      <p className="ws-dialog-text">{t('editor.unsavedHint')}</p>
+      <p className="ws-dialog-text">{t(closing ? 'editor.unsavedCloseHint' : 'editor.unsavedHint')}</p>
       <div className="ws-dialog-buttons">
         <Button variant="ghost" onClick={onCancel}>
           {t('common.cancel')}
@@ -32,7 +34,7 @@ export function UnsavedDialog({ open, onCancel, onDiscard, onSave }: UnsavedDial
         <Button variant="outline" onClick={onDiscard}>
           {t('editor.discard')}
         </Button>
-        <Button onClick={onSave}>{t('editor.saveAndSwitch')}</Button>
+        <Button onClick={onSave}>{t(closing ? 'editor.saveAndClose' : 'editor.saveAndSwitch')}</Button>
       </div>
     </Dialog>
   );

@@ -3,38 +3,70 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as toast from '../../core/ui/toast';
 import { deferred, fakeRpc } from '../testing/fakeRpc';
 import { resetWorkspaceStores } from '../testing/resetStores';
-import { getDraftSnapshot, saveDraftSnapshot } from '../session/snapshots';
+import { buildReviewContext } from '../session/reviewContext';
+import { getDraftSnapshot, saveDraftSnapshot, SNAPSHOTS_KEY } from '../session/snapshots';
+import { useAttachmentStore } from '../stores/attachmentStore';
+import { useChapterStore } from '../stores/chapterStore';
+import { useParagraphDraftStore } from '../stores/paragraphDraftStore';
+import { useParagraphStore } from '../stores/paragraphStore';
+import type { Template, Version } from '../types';
 import { useDraftManager, type DraftManagerOptions } from './useDraftManager';
 
-// One article: chapter c1 with paragraphs p1 ("first", saved at T0) and p2 ("second").
+// One article: chapter c1 with paragraphs p1 ("first", saved at T0) and p2 ("second"), and an
+// outline attachment with one version.
 const T0 = Date.parse('2026-01-01T00:00:00.000Z');
 const iso = (ms: number) => new Date(ms).toISOString();
+const UNKNOWN = new Error('未知的服务操作：documents.load');
 
 function fakeService() {
-  const drafts: Record<string, { id: string; content: string; timeCreated: string }[]> = {
+  const drafts: Record<string, Version[]> = {
     p1: [{ id: 'v1', content: 'first', timeCreated: iso(T0) }],
     p2: [{ id: 'v2', content: 'second', timeCreated: iso(T0) }],
   };
+  const paragraphs = () => [
+    { id: 'p1', name: '', currentDraftId: drafts.p1[0]?.id ?? '' },
+    { id: 'p2', name: '', currentDraftId: drafts.p2[0]?.id ?? '' },
+  ];
+  const outline = [{ id: 'o1', content: 'plot', timeCreated: iso(T0) }];
   let n = 0;
-  return fakeRpc({
+  const rpc = fakeRpc({
+    'documents.load': () => ({
+      document: { id: 'd1', title: 'Doc', templateId: 'novel' },
+      chapters: [{ id: 'c1', title: 'One' }],
+      paragraphs: { c1: paragraphs() },
+      paragraphDrafts: { p1: drafts.p1, p2: drafts.p2 },
+      attachments: [{ type: 'outline', currentDraftId: 'o1' }],
+      attachmentDrafts: { outline },
+    }),
     'chapters.list': () => [{ id: 'c1', title: 'One' }],
     'attachments.list': () => [],
-    'paragraphs.list': () => [
-      { id: 'p1', name: '', currentDraftId: 'v1' },
-      { id: 'p2', name: '', currentDraftId: 'v2' },
-    ],
+    'attachments.ensure': (p) => ({ type: p.type, currentDraftId: p.type === 'outline' ? 'o1' : '' }),
+    'attachmentDrafts.list': (p) => (p.type === 'outline' ? outline : []),
+    'paragraphs.list': () => paragraphs(),
+    'paragraphs.update': () => null,
     'paragraphDrafts.list': (p) => drafts[p.paragraphId as string],
-    'paragraphDrafts.create': (p) => ({ id: `new${++n}`, content: p.content, timeCreated: iso(Date.now()) }),
+    'paragraphDrafts.create': (p) => {
+      const v = { id: `new${++n}`, content: p.content as string, timeCreated: iso(Date.now()) };
+      drafts[p.paragraphId as string].unshift(v);
+      return v;
+    },
+    'paragraphDrafts.delete': (p) => {
+      const list = drafts[p.paragraphId as string];
+      list.splice(list.findIndex((v) => v.id === p.draftId), 1);
+      return { currentDraftId: list[0]?.id ?? '' };
+    },
   });
+  return { rpc, drafts };
 }
 
-const at = (paragraphId: string | null): DraftManagerOptions => ({
+const at = (paragraphId: string | null, extra: Partial<DraftManagerOptions> = {}): DraftManagerOptions => ({
   docId: 'd1',
   template: null,
   selection: paragraphId ? { chapterId: 'c1', paragraphId } : null,
   editingAttachmentId: null,
   viewingChapterId: null,
   viewingFullText: false,
+  ...extra,
 });
 
 /** Boots the article, then opens the paragraph, as the editor page does. */
@@ -42,18 +74,71 @@ async function bootAt(paragraphId: string | null) {
   const hook = renderHook((props: DraftManagerOptions) => useDraftManager(props), { initialProps: at(null) });
   await waitFor(() => expect(hook.result.current.booting).toBe(false));
   hook.rerender(at(paragraphId));
+  if (paragraphId) await waitFor(() => expect(hook.result.current.contentLoading).toBe(false));
   return hook;
 }
+type Hook = Awaited<ReturnType<typeof bootAt>>;
+const type = (hook: Hook, text: string) => act(() => hook.result.current.handleChange(text));
+const save = async (hook: Hook) => {
+  let saved = false;
+  await act(async () => {
+    saved = await hook.result.current.doSave();
+  });
+  return saved;
+};
 
+let service: ReturnType<typeof fakeService>;
 let rpc: ReturnType<typeof fakeRpc>;
 beforeEach(() => {
   resetWorkspaceStores();
-  rpc = fakeService();
+  service = fakeService();
+  rpc = service.rpc;
   vi.spyOn(toast, 'showToast');
   vi.spyOn(toast, 'showErrorToast');
 });
 afterEach(() => {
   vi.useRealTimers();
+  rpc.restore();
+  vi.restoreAllMocks();
+});
+
+describe('loading the article', () => {
+  it('fills every store from the one batched reply', async () => {
+    const { result } = await bootAt('p1');
+    expect(rpc.calls.map((c) => c.action)).toEqual(['documents.load', 'paragraphDrafts.list']);
+    expect(useChapterStore.getState().chapters.map((c) => c.id)).toEqual(['c1']);
+    expect(Object.keys(useParagraphDraftStore.getState().draftsByParagraph)).toEqual(['p1', 'p2']);
+    expect(useAttachmentStore.getState().draftsByAttachment.outline.map((v) => v.id)).toEqual(['o1']);
+    expect(result.current.content).toBe('first');
+  });
+
+  it('falls back to the per-paragraph load only when the service does not know the action', async () => {
+    rpc.handlers['documents.load'] = () => Promise.reject(UNKNOWN);
+    const { result } = await bootAt('p2');
+    expect(rpc.count('paragraphDrafts.list')).toBeGreaterThanOrEqual(2);
+    expect(result.current.content).toBe('second');
+  });
+
+  it('any other failure is reported once and ends booting', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    rpc.handlers['documents.load'] = () => Promise.reject(new Error('disk gone'));
+    const hook = renderHook(() => useDraftManager(at(null)));
+    await waitFor(() => expect(hook.result.current.booting).toBe(false));
+    expect(toast.showErrorToast).toHaveBeenCalledWith('加载失败，请重试');
+    expect(rpc.count('chapters.list')).toBe(0);
+  });
+
+  it('a reply for an article left meanwhile changes nothing', async () => {
+    const reply = deferred<unknown>();
+    const stale = rpc.handlers['documents.load']({});
+    rpc.handlers['documents.load'] = (p) => (p.docId === 'd1' ? reply.promise : { ...(stale as object), chapters: [{ id: 'other', title: 'B' }], paragraphs: {}, paragraphDrafts: {}, attachments: [], attachmentDrafts: {} });
+    const hook = renderHook((props: DraftManagerOptions) => useDraftManager(props), { initialProps: at(null) });
+    hook.rerender({ ...at(null), docId: 'd2' });
+    await waitFor(() => expect(hook.result.current.booting).toBe(false));
+    reply.resolve(stale);
+    await act(async () => {});
+    expect(useChapterStore.getState()).toMatchObject({ docId: 'd2', chapters: [{ id: 'other' }] });
+  });
 });
 
 describe('snapshots of unsaved text', () => {
@@ -82,15 +167,15 @@ describe('snapshots of unsaved text', () => {
   it('writes the snapshot 500 ms after the last keystroke, and at once when the target changes', async () => {
     const hook = await bootAt('p1');
     vi.useFakeTimers();
-    act(() => hook.result.current.handleChange('a'));
+    type(hook, 'a');
     act(() => vi.advanceTimersByTime(400));
-    act(() => hook.result.current.handleChange('ab'));
+    type(hook, 'ab');
     act(() => vi.advanceTimersByTime(400));
     expect(getDraftSnapshot('d1', 'p:c1/p1')).toBeNull();
     act(() => vi.advanceTimersByTime(100));
     expect(getDraftSnapshot('d1', 'p:c1/p1')?.content).toBe('ab');
 
-    act(() => hook.result.current.handleChange('abc'));
+    type(hook, 'abc');
     hook.rerender(at('p2'));
     expect(getDraftSnapshot('d1', 'p:c1/p1')?.content).toBe('abc');
     expect(hook.result.current.content).toBe('second');
@@ -99,72 +184,164 @@ describe('snapshots of unsaved text', () => {
 
   it('a page hide writes the pending snapshot under the article it was typed for', async () => {
     const hook = await bootAt('p1');
-    act(() => hook.result.current.handleChange('before reload'));
+    type(hook, 'before reload');
     window.dispatchEvent(new Event('pagehide'));
     expect(getDraftSnapshot('d1', 'p:c1/p1')?.content).toBe('before reload');
+  });
+
+  it('a full storage is reported once, not on every write', async () => {
+    const hook = await bootAt('p1');
+    const setItem = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new DOMException('quota', 'QuotaExceededError');
+    });
+    for (const text of ['a', 'ab', 'abc']) {
+      type(hook, text);
+      hook.result.current.flushSnapshot();
+    }
+    expect(toast.showErrorToast).toHaveBeenCalledTimes(1);
+    expect(toast.showErrorToast).toHaveBeenCalledWith('本机存储空间已满，未保存的文字无法备份，请尽快保存');
+    setItem.mockRestore();
+    type(hook, 'abcd');
+    hook.result.current.flushSnapshot();
+    expect(getDraftSnapshot('d1', 'p:c1/p1')?.content).toBe('abcd');
   });
 });
 
 describe('saving', () => {
   it('creates a version, removes the snapshot and clears dirty', async () => {
     const hook = await bootAt('p1');
-    act(() => hook.result.current.handleChange('edited'));
+    type(hook, 'edited');
     window.dispatchEvent(new Event('pagehide'));
-    let saved = false;
-    await act(async () => {
-      saved = await hook.result.current.doSave();
-    });
-    expect(saved).toBe(true);
+    expect(await save(hook)).toBe(true);
     expect(rpc.calls.find((c) => c.action === 'paragraphDrafts.create')?.params).toMatchObject({ content: 'edited' });
     expect(getDraftSnapshot('d1', 'p:c1/p1')).toBeNull();
-    expect(hook.result.current.dirty).toBe(false);
-    expect(hook.result.current.activeCurrentDraftId).toBe('new1');
-    expect(hook.result.current.content).toBe('edited');
+    expect(hook.result.current).toMatchObject({ dirty: false, activeCurrentDraftId: 'new1', content: 'edited' });
   });
 
-  it('typing during the save keeps the editor dirty with the newer text', async () => {
+  it('is single-flight: Save then Review (or a double click) stores one version', async () => {
     const reply = deferred<unknown>();
     const hook = await bootAt('p1');
     rpc.handlers['paragraphDrafts.create'] = () => reply.promise;
-    act(() => hook.result.current.handleChange('one'));
+    type(hook, 'once');
+    let first!: Promise<boolean>, second!: Promise<boolean>;
+    act(() => {
+      first = hook.result.current.doSave();
+      second = hook.result.current.doSave();
+    });
+    await act(async () => {
+      reply.resolve({ id: 'n', content: 'once', timeCreated: iso(Date.now()) });
+      expect(await Promise.all([first, second])).toEqual([true, true]);
+    });
+    expect(rpc.count('paragraphDrafts.create')).toBe(1);
+    expect(await save(hook)).toBe(false);
+  });
+
+  it('typing during the save keeps the newer text dirty, and its snapshot', async () => {
+    const reply = deferred<unknown>();
+    const hook = await bootAt('p1');
+    rpc.handlers['paragraphDrafts.create'] = () => reply.promise;
+    type(hook, 'one');
     let saving!: Promise<boolean>;
     act(() => {
       saving = hook.result.current.doSave();
     });
-    act(() => hook.result.current.handleChange('one two'));
+    type(hook, 'one two');
+    hook.result.current.flushSnapshot();
     await act(async () => {
       reply.resolve({ id: 'n', content: 'one', timeCreated: iso(Date.now()) });
       await saving;
     });
-    expect(hook.result.current.dirty).toBe(true);
-    expect(hook.result.current.content).toBe('one two');
+    expect(hook.result.current).toMatchObject({ dirty: true, content: 'one two' });
+    expect(getDraftSnapshot('d1', 'p:c1/p1')?.content).toBe('one two');
   });
 
-  it('a failed save keeps the text, reports it and resolves to false', async () => {
+  it('a failed save keeps the text, its pending snapshot, and resolves to false', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     const hook = await bootAt('p1');
     rpc.handlers['paragraphDrafts.create'] = () => Promise.reject(new Error('disk full'));
-    act(() => hook.result.current.handleChange('keep me'));
-    let saved = true;
-    await act(async () => {
-      saved = await hook.result.current.doSave();
-    });
-    expect(saved).toBe(false);
+    type(hook, 'keep me');
+    expect(await save(hook)).toBe(false);
     expect(toast.showErrorToast).toHaveBeenCalledWith('保存失败，请重试');
     expect(hook.result.current).toMatchObject({ dirty: true, content: 'keep me', saving: false });
+    window.dispatchEvent(new Event('pagehide'));
+    expect(getDraftSnapshot('d1', 'p:c1/p1')?.content).toBe('keep me');
+  });
+
+  it('a version list asked for before the save and answered after it changes nothing', async () => {
+    const late = deferred<unknown>();
+    const hook = await bootAt('p1');
+    rpc.handlers['paragraphDrafts.list'] = () => late.promise;
+    hook.rerender(at('p2'));
+    hook.rerender(at('p1')); // asks for p1's versions again; the reply is held back
+    await waitFor(() => expect(hook.result.current.content).toBe('first'));
+    type(hook, 'saved text');
+    await save(hook);
+    await act(async () => late.resolve([{ id: 'v1', content: 'first', timeCreated: iso(T0) }]));
+    expect(hook.result.current).toMatchObject({ content: 'saved text', activeCurrentDraftId: 'new1', dirty: false });
+    expect(hook.result.current.activeDrafts.map((v) => v.id)).toEqual(['new1', 'v1']);
   });
 
   it('nothing to save when the text is unchanged', async () => {
     const hook = await bootAt('p1');
-    await expect(hook.result.current.doSave()).resolves.toBe(false);
+    expect(await save(hook)).toBe(false);
     expect(rpc.count('paragraphDrafts.create')).toBe(0);
   });
 });
 
+describe('versions and discarding', () => {
+  it('discarding shows the stored text also when the target stays', async () => {
+    const hook = await bootAt('p1');
+    type(hook, 'scrap this');
+    act(() => hook.result.current.discard());
+    expect(hook.result.current).toMatchObject({ content: 'first', dirty: false });
+  });
+
+  it('discarding, then deleting the current version, shows the new current version', async () => {
+    const hook = await bootAt('p1');
+    type(hook, 'v2 text');
+    await save(hook);
+    type(hook, 'scrap this');
+    act(() => hook.result.current.discard());
+    await act(() => hook.result.current.handleDraftDelete('new1'));
+    expect(hook.result.current).toMatchObject({ content: 'first', dirty: false, activeCurrentDraftId: 'v1' });
+  });
+
+  it('a failed version choice brings the previous text back as unsaved', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const hook = await bootAt('p1');
+    type(hook, 'v2 text');
+    await save(hook);
+    rpc.handlers['paragraphs.update'] = () => Promise.reject(new Error('no'));
+    await act(() => hook.result.current.handleDraftSelect({ id: 'v1', content: 'first', timeCreated: iso(T0) }));
+    expect(hook.result.current).toMatchObject({ content: 'v2 text', dirty: true });
+  });
+});
+
+describe('attachments', () => {
+  const outlineTemplate = { id: 'novel', attachments: [{ type: 'outline', name: 'Outline' }, { type: 'notes', name: 'Notes' }] } as unknown as Template;
+
+  it('an attachment whose versions are not held shows the loading state, then its text', async () => {
+    const notes = deferred<unknown>();
+    rpc.handlers['attachmentDrafts.list'] = (p) => (p.type === 'notes' ? notes.promise : []);
+    const hook = renderHook((props: DraftManagerOptions) => useDraftManager(props), {
+      initialProps: at(null, { template: outlineTemplate }),
+    });
+    await waitFor(() => expect(hook.result.current.booting).toBe(false));
+    hook.rerender(at(null, { template: outlineTemplate, editingAttachmentId: 'notes' }));
+    expect(hook.result.current).toMatchObject({ contentLoading: true, content: '' });
+    await act(async () => notes.resolve([{ id: 'n1', content: 'notes text', timeCreated: iso(T0) }]));
+    await waitFor(() => expect(hook.result.current).toMatchObject({ contentLoading: false, content: 'notes text' }));
+    // Only the slot the batched reply did not bring was loaded.
+    expect(rpc.calls.filter((c) => c.action === 'attachments.ensure').map((c) => c.params.type)).toEqual(['notes']);
+  });
+});
+
 describe('review context', () => {
-  it('quotes the paragraphs before the selected one and the editor text', async () => {
-    const hook = await bootAt('p2');
-    act(() => hook.result.current.handleChange('second, revised'));
-    expect(hook.result.current.reviewContext).toBe('[前面段落]\nfirst\n\n---\n\n[当前段落]\nsecond, revised');
+  it('is composed when asked: the paragraphs before the selected one and the editor text', async () => {
+    await bootAt('p2');
+    const shown = { selection: { chapterId: 'c1', paragraphId: 'p2' }, editingAttachmentId: null, viewingChapterId: null, viewingFullText: false };
+    expect(buildReviewContext(shown, 'second, revised', null)).toBe('[前面段落]\nfirst\n\n---\n\n[当前段落]\nsecond, revised');
+    expect(useParagraphStore.getState().paragraphsByChapter.c1).toHaveLength(2);
+    expect(localStorage.getItem(SNAPSHOTS_KEY)).toBeNull();
   });
 });

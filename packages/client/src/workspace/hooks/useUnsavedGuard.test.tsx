@@ -1,5 +1,6 @@
 import { act, renderHook } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
+import * as bridge from '../../core/desktop/bridge';
 import * as router from '../../core/router';
 import { useUnsavedGuard, type UnsavedGuardOptions } from './useUnsavedGuard';
 
@@ -16,7 +17,7 @@ function setUp(dirty: boolean, saveResult = true) {
     selectDraft: vi.fn(),
     deleteDraft: vi.fn(async () => {}),
     deleteDrafts: vi.fn(async () => {}),
-    setDirty: vi.fn(),
+    discard: vi.fn(),
   };
   const hook = renderHook((o: UnsavedGuardOptions) => useUnsavedGuard(o), { initialProps: options });
   return { options, hook };
@@ -47,7 +48,7 @@ describe('unsaved guard', () => {
     expect(options[op]).not.toHaveBeenCalled();
     expect(hook.result.current.showUnsavedDialog).toBe(true);
     await act(() => hook.result.current.handleUnsavedDiscard());
-    expect(options.setDirty).toHaveBeenCalledWith(false);
+    expect(options.discard).toHaveBeenCalled();
     expect(options[op]).toHaveBeenCalledWith(...args);
     expect(hook.result.current.showUnsavedDialog).toBe(false);
   });
@@ -66,8 +67,8 @@ describe('unsaved guard', () => {
     expect(ok.options.switchToChapter).toHaveBeenCalledWith('c');
   });
 
-  it('cancel keeps the target until another replaces it; home redirects to the list', async () => {
-    const redirect = vi.spyOn(router, 'redirectTo').mockResolvedValue();
+  it('cancel keeps the target until another replaces it; home starts the list afresh', async () => {
+    const redirect = vi.spyOn(router, 'reLaunch').mockResolvedValue();
     const { options, hook } = setUp(true);
     act(() => void hook.result.current.handleSelectChapter('c'));
     act(() => hook.result.current.setShowUnsavedDialog(false));
@@ -86,5 +87,49 @@ describe('unsaved guard', () => {
     const saved = new Event('beforeunload', { cancelable: true });
     window.dispatchEvent(saved);
     expect(saved.defaultPrevented).toBe(false);
+  });
+
+  describe('the shell asks to close the window', () => {
+    const answers = () => vi.mocked(bridge.answerClose).mock.calls.map((c) => c[0]);
+    const dirtyClose = (saveResult = true) => {
+      vi.spyOn(bridge, 'answerClose').mockResolvedValue();
+      const s = setUp(true, saveResult);
+      act(() => void s.hook.result.current.handleCloseRequest());
+      return s;
+    };
+
+    it('closes at once with nothing unsaved', () => {
+      vi.spyOn(bridge, 'answerClose').mockResolvedValue();
+      const { hook } = setUp(false);
+      act(() => void hook.result.current.handleCloseRequest());
+      expect(answers()).toEqual(['close']);
+      expect(hook.result.current.showUnsavedDialog).toBe(false);
+    });
+
+    it.each([
+      ['save & close stores the text, then closes', 'save', true, ['wait', 'close']],
+      ['a failed save keeps the window and the dialog', 'save', false, ['wait']],
+      ['discard closes', 'discard', true, ['wait', 'close']],
+      ['cancel keeps the window', 'cancel', true, ['wait', 'stay']],
+    ] as const)('%s', async (_name, choice, saveResult, expected) => {
+      const { hook, options } = dirtyClose(saveResult);
+      expect(hook.result.current).toMatchObject({ showUnsavedDialog: true, closing: true });
+      const g = hook.result.current;
+      await act(async () => {
+        if (choice === 'save') await g.handleUnsavedSave();
+        else if (choice === 'discard') await g.handleUnsavedDiscard();
+        else g.handleUnsavedCancel();
+      });
+      expect(answers()).toEqual(expected);
+      expect(options.doSave).toHaveBeenCalledTimes(choice === 'save' ? 1 : 0);
+      expect(hook.result.current.showUnsavedDialog).toBe(choice === 'save' && !saveResult);
+    });
+
+    it('another navigation while the close waits tells the shell the window stays', () => {
+      const { hook } = dirtyClose();
+      act(() => void hook.result.current.handleSelectChapter('c'));
+      expect(answers()).toEqual(['wait', 'stay']);
+      expect(hook.result.current.closing).toBe(false);
+    });
   });
 });

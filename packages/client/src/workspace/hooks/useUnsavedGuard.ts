@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { redirectTo } from '../../core/router';
+import { sendCloseAnswer } from '../../core/desktop/closeRequest';
+import { reLaunch } from '../../core/router';
 import type { Version } from '../types';
 
 export type PendingTarget =
@@ -10,7 +11,9 @@ export type PendingTarget =
   | { type: 'draft'; draft: Version }
   | { type: 'draftDelete'; draftId: string }
   | { type: 'draftDeleteMany'; draftIds: string[] }
-  | { type: 'home' };
+  | { type: 'home' }
+  /** The shell asked to close the window. */
+  | { type: 'close' };
 
 export interface UnsavedGuardOptions {
   dirty: boolean;
@@ -22,7 +25,8 @@ export interface UnsavedGuardOptions {
   selectDraft: (version: Version) => Promise<void> | void;
   deleteDraft: (versionId: string) => Promise<void>;
   deleteDrafts: (versionIds: string[]) => Promise<void>;
-  setDirty: (flag: boolean) => void;
+  /** Drops the unsaved text: the box goes back to the stored text of the current version. */
+  discard: () => void;
 }
 
 export const HOME_URL = '/pages/index/index';
@@ -30,6 +34,7 @@ export const HOME_URL = '/pages/index/index';
 /** Stands between the user's navigation and unsaved text: a dirty editor asks first. */
 export function useUnsavedGuard(options: UnsavedGuardOptions) {
   const [showUnsavedDialog, setShowUnsavedDialog] = useState(false);
+  const [closing, setClosing] = useState(false);
   const pendingTarget = useRef<PendingTarget | null>(null);
   const latest = useRef(options);
   latest.current = options;
@@ -52,7 +57,10 @@ export function useUnsavedGuard(options: UnsavedGuardOptions) {
       case 'draftDeleteMany':
         return o.deleteDrafts(target.draftIds);
       case 'home':
-        return redirectTo({ url: HOME_URL });
+        // The list page is started afresh, not stacked under the editor once more.
+        return reLaunch({ url: HOME_URL });
+      case 'close':
+        return sendCloseAnswer('close');
     }
   }, []);
 
@@ -64,7 +72,11 @@ export function useUnsavedGuard(options: UnsavedGuardOptions) {
   const guard = useCallback(
     (target: PendingTarget) => {
       if (!latest.current.dirty) return perform(target);
+      // A window close that was waiting for an answer is given up by any other choice.
+      if (pendingTarget.current?.type === 'close' && target.type !== 'close') sendCloseAnswer('stay');
       pendingTarget.current = target;
+      setClosing(target.type === 'close');
+      if (target.type === 'close') sendCloseAnswer('wait');
       setShowUnsavedDialog(true);
       return undefined;
     },
@@ -73,19 +85,31 @@ export function useUnsavedGuard(options: UnsavedGuardOptions) {
 
   const proceed = useCallback(() => {
     setShowUnsavedDialog(false);
+    setClosing(false);
     const target = pendingTarget.current;
     pendingTarget.current = null;
     return target ? perform(target) : undefined;
   }, [perform]);
 
+  /** Cancel: nothing happens, except that the shell hears the window stays. */
+  const handleUnsavedCancel = useCallback(() => {
+    setShowUnsavedDialog(false);
+    if (pendingTarget.current?.type === 'close') {
+      pendingTarget.current = null;
+      setClosing(false);
+      sendCloseAnswer('stay');
+    }
+  }, []);
+
   const handleUnsavedSave = useCallback(async () => {
-    // On failure the save has shown its message; the dialog stays with its target.
+    // On failure the save has shown its message; the dialog stays with its target. A second
+    // click while the save runs shares that save, and finds no target left to perform.
     if (await latest.current.doSave()) await proceed();
   }, [proceed]);
 
   const handleUnsavedDiscard = useCallback(async () => {
     // The snapshot stays: the text comes back when the target is opened again.
-    latest.current.setDirty(false);
+    latest.current.discard();
     await proceed();
   }, [proceed]);
 
@@ -103,6 +127,8 @@ export function useUnsavedGuard(options: UnsavedGuardOptions) {
   return {
     showUnsavedDialog,
     setShowUnsavedDialog,
+    /** The dialog asks about closing the window (its buttons say so). */
+    closing,
     setPendingTarget,
     handleSelectParagraph: useCallback(
       (chapterId: string, paragraphId: string) => guard({ type: 'paragraph', chapterId, paragraphId }),
@@ -115,6 +141,8 @@ export function useUnsavedGuard(options: UnsavedGuardOptions) {
     handleDeleteDraft: useCallback((draftId: string) => guard({ type: 'draftDelete', draftId }), [guard]),
     handleDeleteDrafts: useCallback((draftIds: string[]) => guard({ type: 'draftDeleteMany', draftIds }), [guard]),
     handleGoHome: useCallback(() => guard({ type: 'home' }), [guard]),
+    handleCloseRequest: useCallback(() => guard({ type: 'close' }), [guard]),
+    handleUnsavedCancel,
     handleUnsavedSave,
     handleUnsavedDiscard,
   };

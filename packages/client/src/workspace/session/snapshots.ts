@@ -37,8 +37,9 @@ export function readMap<T extends Record<string, unknown>>(key: string): T {
   }
 }
 
-export function writeMap(key: string, map: Record<string, unknown>): void {
-  setStorage(key, JSON.stringify(map));
+/** False when local storage refused the write (full or disabled). */
+export function writeMap(key: string, map: Record<string, unknown>): boolean {
+  return setStorage(key, JSON.stringify(map));
 }
 
 /** Target key of an editable view: "p:<chapter>/<paragraph>", "a:<type>", or "" otherwise. */
@@ -56,11 +57,12 @@ export function getDraftSnapshot(docId: string, targetKey: string): DraftSnapsho
   return isPlainObject(entry) && typeof entry.content === 'string' ? entry : null;
 }
 
-export function saveDraftSnapshot(docId: string, targetKey: string, content: string): void {
+/** False when the snapshot could not be written. */
+export function saveDraftSnapshot(docId: string, targetKey: string, content: string): boolean {
   const map = readMap<SnapshotMap>(SNAPSHOTS_KEY);
   const forDoc = isPlainObject(map[docId]) ? map[docId] : {};
   map[docId] = { ...forDoc, [targetKey]: { content, updatedAt: Date.now() } };
-  writeMap(SNAPSHOTS_KEY, map);
+  return writeMap(SNAPSHOTS_KEY, map);
 }
 
 export function clearDraftSnapshot(docId: string, targetKey: string): void {

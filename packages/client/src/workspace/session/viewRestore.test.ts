@@ -45,4 +45,11 @@ describe('stale views', () => {
   ])('%s', (_name, shown, stale) => {
     expect(isStaleView(shown, held)).toBe(stale);
   });
+
+  it.each<[string, ShownView]>([
+    ['the only chapter, deleted', view({ viewingChapterId: 'c1' })],
+    ['the only paragraph of the only chapter, deleted', view({ selection: { chapterId: 'c1', paragraphId: 'p1' } })],
+  ])('%s leaves nothing on screen', (_name, shown) => {
+    expect(isStaleView(shown, { chapters: [], paragraphsByChapter: { c1: [] }, template: null })).toBe(true);
+  });
 });

@@ -52,8 +52,7 @@ export function isStaleView(view: ShownView, held: HeldOutline): boolean {
     const list = held.paragraphsByChapter[chapterId];
     return !held.chapters.some((c) => c.id === chapterId) || !list || !list.some((p) => p.id === paragraphId);
   }
-  if (view.viewingChapterId) {
-    return held.chapters.length > 0 && !held.chapters.some((c) => c.id === view.viewingChapterId);
-  }
+  // Also when it was the only chapter: an empty list must not keep its text on screen.
+  if (view.viewingChapterId) return !held.chapters.some((c) => c.id === view.viewingChapterId);
   return false;
 }

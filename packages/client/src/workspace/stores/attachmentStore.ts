@@ -2,7 +2,9 @@ import { create } from 'zustand';
 import type { Attachment, Template, Version } from '../types';
 import { sharedLoad } from './sharedLoad';
 import { client, isPluginHandled } from '../../core/rpc';
-import { splitPage, VERSION_PAGE_LIMIT, VERSION_PAGE_SIZE } from './splitPage';
+import { splitPage, VERSION_PAGE_LIMIT, VERSION_PAGE_SIZE, type VersionListReply } from './splitPage';
+import { currentAfterDelete } from './deleteReply';
+import { versionGenerations } from './versionGenerations';
 
 export interface AttachmentState {
   docId: string | null;
@@ -18,10 +20,20 @@ export interface AttachmentState {
   createDraft: (docId: string, type: string, content: string) => Promise<Version>;
   switchDraft: (docId: string, type: string, draftId: string) => Promise<void>;
   deleteDraft: (docId: string, type: string, draftId: string) => Promise<void>;
+  /** The attachments and their first pages from one batched reply, asked for at `startedAt`. */
+  applyLoaded: (
+    docId: string,
+    attachments: Attachment[],
+    replies: Record<string, VersionListReply>,
+    startedAt: number,
+  ) => void;
+  /** To pass to `applyLoaded`: taken before the batched request is sent. */
+  generation: () => number;
 }
 
 const ensuring = new Map<string, Promise<Attachment>>();
 const loadingDrafts = new Map<string, Promise<void>>();
+const generations = versionGenerations();
 
 export const useAttachmentStore = create<AttachmentState>()((set, get) => {
   /** Switches the store to another article; templates belong to no article and stay. */
@@ -37,6 +49,7 @@ export const useAttachmentStore = create<AttachmentState>()((set, get) => {
     const held = s.attachments[type];
     return held ? { attachments: { ...s.attachments, [type]: { ...held, currentDraftId: draftId } } } : {};
   };
+  const keyOf = (docId: string, type: string) => `${docId}:${type}`;
 
   return {
     docId: null,
@@ -83,8 +96,10 @@ export const useAttachmentStore = create<AttachmentState>()((set, get) => {
     loadDrafts(docId, type) {
       return sharedLoad(loadingDrafts, `${docId}:${type}`, async () => {
         resetFor(docId);
+        const startedAt = generations.start();
         try {
-          const versions = await client.rpc<Version[]>('attachmentDrafts.list', { docId, type, limit: VERSION_PAGE_LIMIT });
+          const versions = await client.rpc<VersionListReply>('attachmentDrafts.list', { docId, type, limit: VERSION_PAGE_LIMIT });
+          if (!generations.isCurrent(keyOf(docId, type), startedAt)) return;
           const current = get().docId === docId ? (get().attachments[type]?.currentDraftId ?? '') : '';
           const { list, hasMore } = splitPage(versions, VERSION_PAGE_SIZE, current);
           setFor(docId, (s) => ({
@@ -98,8 +113,28 @@ export const useAttachmentStore = create<AttachmentState>()((set, get) => {
       });
     },
 
+    generation: () => generations.start(),
+
+    applyLoaded(docId, attachments, replies, startedAt) {
+      resetFor(docId);
+      const s = get();
+      const byType = { ...s.attachments };
+      const drafts = { ...s.draftsByAttachment };
+      const hasMore = { ...s.hasMoreByAttachment };
+      for (const a of attachments) {
+        byType[a.type] = a;
+        const reply = replies[a.type];
+        if (!reply || !generations.isCurrent(keyOf(docId, a.type), startedAt)) continue;
+        const page = splitPage(reply, VERSION_PAGE_SIZE, a.currentDraftId);
+        drafts[a.type] = page.list;
+        hasMore[a.type] = page.hasMore;
+      }
+      set({ attachments: byType, draftsByAttachment: drafts, hasMoreByAttachment: hasMore });
+    },
+
     async expandDrafts(docId, type) {
       const versions = await client.rpc<Version[]>('attachmentDrafts.list', { docId, type });
+      generations.changed(keyOf(docId, type));
       setFor(docId, (s) => ({
         draftsByAttachment: { ...s.draftsByAttachment, [type]: versions },
         hasMoreByAttachment: { ...s.hasMoreByAttachment, [type]: false },
@@ -108,6 +143,7 @@ export const useAttachmentStore = create<AttachmentState>()((set, get) => {
 
     async createDraft(docId, type, content) {
       const version = await client.rpc<Version>('attachmentDrafts.create', { docId, type, content });
+      generations.changed(keyOf(docId, type));
       setFor(docId, (s) => ({
         draftsByAttachment: { ...s.draftsByAttachment, [type]: [version, ...(s.draftsByAttachment[type] ?? [])] },
         ...withCurrent(s, type, version.id),
@@ -121,15 +157,24 @@ export const useAttachmentStore = create<AttachmentState>()((set, get) => {
     },
 
     async deleteDraft(docId, type, draftId) {
-      await client.rpc('attachmentDrafts.delete', { docId, type, draftId });
-      setFor(docId, (s) => {
-        const remaining = (s.draftsByAttachment[type] ?? []).filter((v) => v.id !== draftId);
-        const wasCurrent = s.attachments[type]?.currentDraftId === draftId;
-        return {
-          draftsByAttachment: { ...s.draftsByAttachment, [type]: remaining },
-          ...(wasCurrent ? withCurrent(s, type, remaining[0]?.id ?? '') : {}),
-        };
-      });
+      const reply = await client.rpc<unknown>('attachmentDrafts.delete', { docId, type, draftId });
+      generations.changed(keyOf(docId, type));
+      const held = get();
+      const remaining = (held.draftsByAttachment[type] ?? []).filter((v) => v.id !== draftId);
+      const hadMore = !!held.hasMoreByAttachment[type];
+      const wasCurrent = held.attachments[type]?.currentDraftId === draftId;
+      // The service names the new current version; without that answer, mirror its rule.
+      const current = currentAfterDelete(reply) ?? (wasCurrent ? (remaining[0]?.id ?? '') : undefined);
+      const applied = setFor(docId, (s) => ({
+        draftsByAttachment: { ...s.draftsByAttachment, [type]: remaining },
+        ...(current !== undefined ? withCurrent(s, type, current) : {}),
+      }));
+      if (!applied) return;
+      const currentHeld = !current || remaining.some((v) => v.id === current);
+      if (!currentHeld || (remaining.length === 0 && hadMore)) {
+        // The deletion itself succeeded; a failed reload is logged by the load.
+        await get().loadDrafts(docId, type).catch(() => undefined);
+      }
     },
   };
 });

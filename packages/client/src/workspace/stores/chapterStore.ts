@@ -11,6 +11,10 @@ export interface ChapterState {
   updateChapter: (docId: string, chapterId: string, patch: { title: string }) => Promise<void>;
   deleteChapter: (docId: string, chapterId: string) => Promise<void>;
   reorderChapters: (docId: string, chapterOrder: string[]) => Promise<void>;
+  /** Takes the store to `docId`; call before asking for a batched load. */
+  startLoad: (docId: string) => void;
+  /** The chapter list from a batched load, unless another article was opened meanwhile. */
+  applyLoaded: (docId: string, chapters: Chapter[]) => void;
 }
 
 const inFlight = new Map<string, Promise<void>>();
@@ -38,6 +42,12 @@ export const useChapterStore = create<ChapterState>()((set, get) => {
       });
     },
 
+    startLoad(docId) {
+      if (get().docId !== docId) set({ docId, chapters: [] });
+    },
+    applyLoaded(docId, chapters) {
+      setFor(docId, () => ({ chapters }));
+    },
     async createChapter(docId, title) {
       const chapter = await client.rpc<Chapter>('chapters.create', { docId, title });
       setFor(docId, (s) => ({ chapters: [...s.chapters, chapter] }));

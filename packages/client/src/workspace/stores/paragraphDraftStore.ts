@@ -1,9 +1,11 @@
 import { create } from 'zustand';
-import type { Version } from '../types';
+import type { Paragraph, Version } from '../types';
 import { client } from '../../core/rpc';
 import { sharedLoad } from './sharedLoad';
-import { splitPage, VERSION_PAGE_LIMIT, VERSION_PAGE_SIZE } from './splitPage';
+import { splitPage, VERSION_PAGE_LIMIT, VERSION_PAGE_SIZE, type VersionListReply } from './splitPage';
 import { findParagraph, useParagraphStore } from './paragraphStore';
+import { currentAfterDelete } from './deleteReply';
+import { versionGenerations } from './versionGenerations';
 
 export interface ParagraphDraftState {
   docId: string | null;
@@ -13,9 +15,19 @@ export interface ParagraphDraftState {
   expandDrafts: (docId: string, chapterId: string, paragraphId: string) => Promise<void>;
   createDraft: (docId: string, chapterId: string, paragraphId: string, content: string) => Promise<Version>;
   deleteDraft: (docId: string, chapterId: string, paragraphId: string, draftId: string) => Promise<void>;
+  /** First pages of many paragraphs from one batched reply, asked for at `startedAt`. */
+  applyFirstPages: (
+    docId: string,
+    paragraphs: Paragraph[],
+    replies: Record<string, VersionListReply>,
+    startedAt: number,
+  ) => void;
+  /** To pass to `applyFirstPages`: taken before the batched request is sent. */
+  generation: () => number;
 }
 
 const inFlight = new Map<string, Promise<void>>();
+const generations = versionGenerations();
 
 export const useParagraphDraftStore = create<ParagraphDraftState>()((set, get) => {
   const setParagraph = (docId: string, paragraphId: string, list: Version[], hasMore?: boolean) => {
@@ -27,6 +39,10 @@ export const useParagraphDraftStore = create<ParagraphDraftState>()((set, get) =
     });
     return true;
   };
+  const keyOf = (docId: string, paragraphId: string) => `${docId}:${paragraphId}`;
+  const resetFor = (docId: string) => {
+    if (get().docId !== docId) set({ docId, draftsByParagraph: {}, hasMoreByParagraph: {} });
+  };
 
   return {
     docId: null,
@@ -35,14 +51,16 @@ export const useParagraphDraftStore = create<ParagraphDraftState>()((set, get) =
 
     loadDrafts(docId, chapterId, paragraphId) {
       return sharedLoad(inFlight, `${docId}:${chapterId}:${paragraphId}`, async () => {
-        if (get().docId !== docId) set({ docId, draftsByParagraph: {}, hasMoreByParagraph: {} });
+        resetFor(docId);
+        const startedAt = generations.start();
         try {
-          const versions = await client.rpc<Version[]>('paragraphDrafts.list', {
+          const versions = await client.rpc<VersionListReply>('paragraphDrafts.list', {
             docId,
             chapterId,
             paragraphId,
             limit: VERSION_PAGE_LIMIT,
           });
+          if (!generations.isCurrent(keyOf(docId, paragraphId), startedAt)) return;
           const current = findParagraph(chapterId, paragraphId)?.currentDraftId ?? '';
           const { list, hasMore } = splitPage(versions, VERSION_PAGE_SIZE, current);
           setParagraph(docId, paragraphId, list, hasMore);
@@ -53,13 +71,32 @@ export const useParagraphDraftStore = create<ParagraphDraftState>()((set, get) =
       });
     },
 
+    generation: () => generations.start(),
+
+    applyFirstPages(docId, paragraphs, replies, startedAt) {
+      resetFor(docId);
+      const s = get();
+      const drafts = { ...s.draftsByParagraph };
+      const hasMore = { ...s.hasMoreByParagraph };
+      for (const p of paragraphs) {
+        const reply = replies[p.id];
+        if (!reply || !generations.isCurrent(keyOf(docId, p.id), startedAt)) continue;
+        const page = splitPage(reply, VERSION_PAGE_SIZE, p.currentDraftId);
+        drafts[p.id] = page.list;
+        hasMore[p.id] = page.hasMore;
+      }
+      set({ draftsByParagraph: drafts, hasMoreByParagraph: hasMore });
+    },
+
     async expandDrafts(docId, chapterId, paragraphId) {
       const versions = await client.rpc<Version[]>('paragraphDrafts.list', { docId, chapterId, paragraphId });
+      generations.changed(keyOf(docId, paragraphId));
       setParagraph(docId, paragraphId, versions, false);
     },
 
     async createDraft(docId, chapterId, paragraphId, content) {
       const version = await client.rpc<Version>('paragraphDrafts.create', { docId, chapterId, paragraphId, content });
+      generations.changed(keyOf(docId, paragraphId));
       setParagraph(docId, paragraphId, [version, ...(get().draftsByParagraph[paragraphId] ?? [])]);
       // The service makes a new version current on its own; the client only mirrors that.
       useParagraphStore.getState().applyDraftId(docId, chapterId, paragraphId, version.id);
@@ -67,12 +104,24 @@ export const useParagraphDraftStore = create<ParagraphDraftState>()((set, get) =
     },
 
     async deleteDraft(docId, chapterId, paragraphId, draftId) {
-      await client.rpc('paragraphDrafts.delete', { docId, chapterId, paragraphId, draftId });
-      const remaining = (get().draftsByParagraph[paragraphId] ?? []).filter((v) => v.id !== draftId);
+      const reply = await client.rpc<unknown>('paragraphDrafts.delete', { docId, chapterId, paragraphId, draftId });
+      generations.changed(keyOf(docId, paragraphId));
+      const held = get();
+      const remaining = (held.draftsByParagraph[paragraphId] ?? []).filter((v) => v.id !== draftId);
+      const hadMore = !!held.hasMoreByParagraph[paragraphId];
       if (!setParagraph(docId, paragraphId, remaining)) return;
-      // The service picks the newest remaining version as current; mirror the same choice.
-      if (findParagraph(chapterId, paragraphId)?.currentDraftId === draftId) {
-        useParagraphStore.getState().applyDraftId(docId, chapterId, paragraphId, remaining[0]?.id ?? '');
+      const wasCurrent = findParagraph(chapterId, paragraphId)?.currentDraftId === draftId;
+      // The service names the new current version; without that answer, mirror its rule
+      // (the newest remaining one) on what is held.
+      const current = currentAfterDelete(reply) ?? (wasCurrent ? (remaining[0]?.id ?? '') : undefined);
+      if (current !== undefined) useParagraphStore.getState().applyDraftId(docId, chapterId, paragraphId, current);
+      // The held window ran out while older versions exist: fetch the next window so the box and
+      // the tabs show what the service holds as current.
+      const currentHeld = !current || remaining.some((v) => v.id === current);
+      if (!currentHeld || (remaining.length === 0 && hadMore)) {
+        // The deletion itself succeeded; a failed reload is logged by the load and the tabs keep
+        // the window they have.
+        await get().loadDrafts(docId, chapterId, paragraphId).catch(() => undefined);
       }
     },
   };

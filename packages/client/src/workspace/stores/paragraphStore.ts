@@ -13,6 +13,8 @@ export interface ParagraphState {
   updateParagraphDraftId: (docId: string, chapterId: string, paragraphId: string, draftId: string) => Promise<void>;
   applyDraftId: (docId: string, chapterId: string, paragraphId: string, draftId: string) => void;
   reorderParagraphs: (docId: string, chapterId: string, paragraphOrder: string[]) => Promise<void>;
+  /** The paragraph lists of a batched load; the store is taken to `docId` first. */
+  applyLoaded: (docId: string, byChapter: Record<string, Paragraph[]>) => void;
 }
 
 const inFlight = new Map<string, Promise<void>>();
@@ -52,6 +54,11 @@ export const useParagraphStore = create<ParagraphState>()((set, get) => {
           throw err;
         }
       });
+    },
+
+    applyLoaded(docId, byChapter) {
+      const held = get().docId === docId ? get().paragraphsByChapter : {};
+      set({ docId, paragraphsByChapter: { ...held, ...byChapter } });
     },
 
     async createParagraph(docId, chapterId, name) {

@@ -1,0 +1,44 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { BEFORE_CLOSE_EVENT, installCloseListener, setCloseHandler } from './closeRequest';
+
+// The shell side of the bridge, faked: it records what the page answers.
+const invoke = vi.fn(async () => null);
+let uninstall: () => void;
+beforeEach(() => {
+  window.__QUILLORA_BRIDGE__ = { invoke };
+  uninstall = installCloseListener();
+});
+afterEach(() => {
+  uninstall();
+  delete window.__QUILLORA_BRIDGE__;
+  invoke.mockClear();
+});
+
+const askToClose = () => window.dispatchEvent(new CustomEvent(BEFORE_CLOSE_EVENT));
+
+describe('the close request from the shell', () => {
+  it('is answered "close" at once where no page protects text', () => {
+    askToClose();
+    expect(invoke).toHaveBeenCalledWith('window.answerClose', { action: 'close' });
+  });
+
+  it('goes to the registered page, and back to the default once it unregisters', () => {
+    const handler = vi.fn();
+    const unregister = setCloseHandler(handler);
+    askToClose();
+    expect(handler).toHaveBeenCalledTimes(1);
+    expect(invoke).not.toHaveBeenCalled();
+    unregister();
+    askToClose();
+    expect(invoke).toHaveBeenCalledWith('window.answerClose', { action: 'close' });
+  });
+
+  it('an older page unregistering late does not remove the newer handler', () => {
+    const older = setCloseHandler(vi.fn());
+    const newer = vi.fn();
+    setCloseHandler(newer);
+    older();
+    askToClose();
+    expect(newer).toHaveBeenCalled();
+  });
+});

@@ -1,0 +1,83 @@
+import { useEffect, useRef, useState } from 'react';
+import { t } from '../../core/i18n';
+import { showErrorToast } from '../../core/ui/toast';
+import { useAttachmentStore } from '../stores/attachmentStore';
+import { useChapterStore } from '../stores/chapterStore';
+import { runPool } from '../session/runPool';
+import { loadArticleBatched, loadArticlePieceByPiece, loadChapterContents, loadSlots } from '../session/articleLoader';
+import type { Template } from '../types';
+
+const POOL_SIZE = 5;
+
+/**
+ * Loads the article into the stores and says when it is in (`booting`). After that it keeps
+ * the stores complete: the template's attachment slots once the template is known, and the
+ * contents of chapters created meanwhile.
+ */
+export function useArticleLoader(docId: string, template: Template | null | undefined): { booting: boolean } {
+  const [booting, setBooting] = useState(true);
+  const bootedDocId = useRef<string | null>(null);
+  const bootRun = useRef(0);
+  const loadedChapters = useRef(new Set<string>());
+
+  useEffect(() => {
+    if (!docId) return;
+    const run = ++bootRun.current;
+    if (bootedDocId.current !== docId) setBooting(true);
+    loadedChapters.current = new Set();
+    const superseded = () => bootRun.current !== run;
+    const stillCurrent = () => !superseded() && useChapterStore.getState().docId === docId;
+
+    (async () => {
+      try {
+        if (!(await loadArticleBatched(docId, stillCurrent))) await loadArticlePieceByPiece(docId, stillCurrent);
+        if (!stillCurrent()) return;
+        for (const c of useChapterStore.getState().chapters) loadedChapters.current.add(c.id);
+        bootedDocId.current = docId;
+        setBooting(false);
+      } catch (err) {
+        console.error('[boot] failed to load document', err);
+        if (superseded()) return;
+        setBooting(false);
+        showErrorToast(t('error.loadFailed'));
+      }
+    })();
+    return () => {
+      bootRun.current++;
+    };
+  }, [docId]);
+
+  // The template's slots, once both the article and its template are known: each slot whose
+  // versions are not held gets its attachment and its first page of versions.
+  const templateId = template?.id;
+  useEffect(() => {
+    if (booting || !docId || !template) return;
+    const held = useAttachmentStore.getState().draftsByAttachment;
+    const missing = template.attachments.map((s) => s.type).filter((type) => !(type in held));
+    if (missing.length === 0) return;
+    const stillCurrent = () => useAttachmentStore.getState().docId === docId;
+    loadSlots(docId, missing, stillCurrent).catch((err) => console.error('[loadSlots]', err));
+    // Only a change of the template's identity matters, not a new object for the same one.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [booting, docId, templateId]);
+
+  // Chapters created after booting get their paragraphs and versions loaded.
+  const chapters = useChapterStore((s) => s.chapters);
+  useEffect(() => {
+    if (booting || !docId || useChapterStore.getState().docId !== docId) return;
+    const fresh = chapters.map((c) => c.id).filter((id) => !loadedChapters.current.has(id));
+    if (fresh.length === 0) return;
+    for (const id of fresh) loadedChapters.current.add(id);
+    const stillCurrent = () => useChapterStore.getState().docId === docId;
+    runPool(
+      fresh,
+      (chapterId) => (stillCurrent() ? loadChapterContents(docId, [chapterId], stillCurrent) : Promise.resolve()),
+      POOL_SIZE,
+    ).catch((err) => {
+      // Counts of such a chapter stay hidden; opening one of its paragraphs retries.
+      console.error('[loadChapterContents]', err);
+    });
+  }, [booting, docId, chapters]);
+
+  return { booting };
+}

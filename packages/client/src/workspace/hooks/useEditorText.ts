@@ -1,0 +1,160 @@
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { t } from '../../core/i18n';
+import { showErrorToast, showToast } from '../../core/ui/toast';
+import { editorTextReducer, initialEditorText, openingText, type EditorTextEvent } from '../session/editorText';
+import { createSnapshotWriter } from '../session/snapshotWriter';
+import { clearDraftSnapshot, getDraftSnapshot } from '../session/snapshots';
+import { attachmentTarget, paragraphTarget, type TargetAdapter } from '../session/targetAdapters';
+import { versionActions } from '../session/versionActions';
+import { useTargetVersions } from './useTargetVersions';
+import type { ParagraphSelection } from './useViewMode';
+
+export interface EditorTextOptions {
+  docId: string;
+  selection: ParagraphSelection | null;
+  editingAttachmentId: string | null;
+}
+
+/**
+ * The text of the edited paragraph or attachment: what the box shows, typing, snapshots of
+ * unsaved text, saving (one save at a time) and the version actions.
+ */
+export function useEditorText({ docId, selection, editingAttachmentId }: EditorTextOptions) {
+  const [state, setState] = useState(initialEditorText);
+  // The machine's state as of the last event, for callbacks that run before the next render.
+  const now = useRef(state);
+  const send = useCallback((event: EditorTextEvent) => {
+    now.current = editorTextReducer(now.current, event);
+    setState(now.current);
+  }, []);
+
+  const chapterId = selection?.chapterId;
+  const paragraphId = selection?.paragraphId;
+  const target: TargetAdapter | null = useMemo(() => {
+    if (editingAttachmentId) return attachmentTarget(editingAttachmentId);
+    if (chapterId && paragraphId) return paragraphTarget(chapterId, paragraphId);
+    return null;
+  }, [editingAttachmentId, chapterId, paragraphId]);
+  const versions = useTargetVersions(selection, editingAttachmentId);
+  const fullTarget = `${docId}\n${target?.key ?? ''}`;
+
+  const latest = useRef({ docId, target });
+  latest.current = { docId, target };
+
+  const writer = useMemo(() => createSnapshotWriter(() => showErrorToast(t('editor.snapshotFailed'))), []);
+  useEffect(() => {
+    const flush = () => writer.flush();
+    window.addEventListener('pagehide', flush);
+    window.addEventListener('beforeunload', flush);
+    return () => {
+      window.removeEventListener('pagehide', flush);
+      window.removeEventListener('beforeunload', flush);
+      flush();
+    };
+  }, [writer]);
+
+  // Before paint, so a newly opened target never shows the previous target's text.
+  const opened = useRef(false);
+  const shownTarget = useRef<string | null>(null);
+  const base = versions.current?.content ?? '';
+  useLayoutEffect(() => {
+    if (fullTarget !== shownTarget.current) {
+      writer.flush();
+      shownTarget.current = fullTarget;
+      opened.current = false;
+      send({ type: 'targetChanged', target: fullTarget, loading: target !== null && !versions.held });
+    }
+    if (!target || !versions.held) return;
+    if (!opened.current) {
+      opened.current = true;
+      const choice = openingText(base, versions.current?.timeCreated, getDraftSnapshot(docId, target.key));
+      if (choice.kind === 'restore') {
+        send({ type: 'loaded', target: fullTarget, base, restored: choice.text });
+        showToast(t('editor.draftRestored'));
+        return;
+      }
+      if (choice.dropSnapshot) clearDraftSnapshot(docId, target.key);
+    }
+    send({ type: 'loaded', target: fullTarget, base });
+    // The text follows the target and its current version; `target` follows `fullTarget`.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [fullTarget, versions.held, versions.current?.id, base]);
+
+  // The selected paragraph's versions are asked for again on every selection.
+  useEffect(() => {
+    if (!docId || !target || target.kind !== 'paragraph') return;
+    const begunOn = fullTarget;
+    target.reload(docId).catch(() => {
+      if (now.current.target !== begunOn) return;
+      send({ type: 'loadFailed', target: begunOn });
+      showErrorToast(t('error.loadFailed'));
+    });
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [fullTarget]);
+
+  const handleChange = useCallback(
+    (text: string) => {
+      send({ type: 'typed', text });
+      const { docId: id, target: tgt } = latest.current;
+      if (tgt) writer.schedule(id, tgt.key, text);
+    },
+    [send, writer],
+  );
+
+  const inFlight = useRef<Promise<boolean> | null>(null);
+  const doSave = useCallback((): Promise<boolean> => {
+    // One save at a time: a second request while one runs (Save then Review, a double click)
+    // shares its outcome instead of storing the same text twice.
+    if (inFlight.current) return inFlight.current;
+    const { docId: id, target: tgt } = latest.current;
+    const before = now.current;
+    if (!id || !tgt || !before.dirty) return Promise.resolve(false);
+    const text = before.content;
+    const savedOn = before.target;
+    send({ type: 'saveStarted' });
+    const run = (async () => {
+      try {
+        await tgt.create(id, text);
+        send({ type: 'saved', target: savedOn, text });
+        const after = now.current;
+        writer.settle(id, tgt.key, text, after.target === savedOn && !after.dirty);
+        return true;
+      } catch (err) {
+        console.error('[doSave] failed', err);
+        send({ type: 'saveFailed' });
+        showErrorToast(t('error.saveFailed'));
+        return false;
+      } finally {
+        inFlight.current = null;
+      }
+    })();
+    inFlight.current = run;
+    return run;
+  }, [send, writer]);
+
+  const discard = useCallback(() => send({ type: 'discarded' }), [send]);
+  const flushSnapshot = useCallback(() => writer.flush(), [writer]);
+
+  const actions = useMemo(
+    () => versionActions(() => ({ ...latest.current, state: () => now.current, send })),
+    [send],
+  );
+
+  return {
+    content: state.content,
+    dirty: state.dirty,
+    saving: state.saving,
+    contentLoading: state.loading,
+    versions,
+    handleChange,
+    doSave,
+    discard,
+    flushSnapshot,
+    handleDraftSelect: actions.select,
+    handleDraftDelete: actions.remove,
+    handleDraftsDelete: actions.removeMany,
+    handleDraftsExpand: actions.expand,
+  };
+}
+
+export type EditorText = ReturnType<typeof useEditorText>;

@@ -1,0 +1,86 @@
+import { client } from '../../core/rpc';
+import { useAttachmentStore } from '../stores/attachmentStore';
+import { useChapterStore } from '../stores/chapterStore';
+import { useParagraphDraftStore } from '../stores/paragraphDraftStore';
+import { useParagraphStore } from '../stores/paragraphStore';
+import type { VersionListReply } from '../stores/splitPage';
+import type { Article, Attachment, Chapter, Paragraph } from '../types';
+import { runPool } from './runPool';
+
+const POOL_SIZE = 5;
+const BATCHED_ACTION = 'documents.load';
+
+/** Everything the editor needs to open an article, in one reply. */
+export interface ArticleLoadReply {
+  document: Article;
+  chapters: Chapter[];
+  paragraphs: Record<string, Paragraph[]>;
+  paragraphDrafts: Record<string, VersionListReply>;
+  attachments: Attachment[];
+  attachmentDrafts: Record<string, VersionListReply>;
+}
+
+/**
+ * A service without the batched action answers "unknown action" (status 404, code
+ * UNKNOWN_ACTION); the RPC client hands on only the message, which names the action.
+ */
+export function isUnknownAction(err: unknown, action: string): boolean {
+  const message = err instanceof Error ? err.message : '';
+  return message.includes(action) && /未知的服务操作|Unknown service action/.test(message);
+}
+
+/**
+ * Opens an article with one request and fills every store from it. Resolves to false when the
+ * service does not know the batched action, so the caller can load piece by piece.
+ */
+export async function loadArticleBatched(docId: string, stillCurrent: () => boolean): Promise<boolean> {
+  useChapterStore.getState().startLoad(docId);
+  const draftsFrom = useParagraphDraftStore.getState().generation();
+  const attachmentsFrom = useAttachmentStore.getState().generation();
+  let reply: ArticleLoadReply;
+  try {
+    reply = await client.rpc<ArticleLoadReply>(BATCHED_ACTION, { docId });
+  } catch (err) {
+    if (isUnknownAction(err, BATCHED_ACTION)) return false;
+    throw err;
+  }
+  if (!stillCurrent()) return true;
+  const paragraphs = reply.paragraphs ?? {};
+  useChapterStore.getState().applyLoaded(docId, reply.chapters ?? []);
+  useParagraphStore.getState().applyLoaded(docId, paragraphs);
+  useParagraphDraftStore
+    .getState()
+    .applyFirstPages(docId, Object.values(paragraphs).flat(), reply.paragraphDrafts ?? {}, draftsFrom);
+  useAttachmentStore.getState().applyLoaded(docId, reply.attachments ?? [], reply.attachmentDrafts ?? {}, attachmentsFrom);
+  return true;
+}
+
+/** Loads every paragraph list of `chapterIds`, then the first page of versions of each paragraph. */
+export async function loadChapterContents(docId: string, chapterIds: string[], stillCurrent: () => boolean) {
+  const { loadParagraphs } = useParagraphStore.getState();
+  const { loadDrafts } = useParagraphDraftStore.getState();
+  await runPool(chapterIds, (chapterId) => loadParagraphs(docId, chapterId), POOL_SIZE);
+  if (!stillCurrent()) return;
+  const held = useParagraphStore.getState().paragraphsByChapter;
+  const pairs = chapterIds.flatMap((chapterId) => (held[chapterId] ?? []).map((p) => [chapterId, p.id] as const));
+  await runPool(pairs, ([chapterId, paragraphId]) => loadDrafts(docId, chapterId, paragraphId), POOL_SIZE);
+}
+
+/** The piece-by-piece load, for a service without the batched action. */
+export async function loadArticlePieceByPiece(docId: string, stillCurrent: () => boolean): Promise<void> {
+  await useChapterStore.getState().loadChapters(docId);
+  await useAttachmentStore.getState().loadAttachments(docId);
+  if (!stillCurrent()) return;
+  const chapterIds = useChapterStore.getState().chapters.map((c) => c.id);
+  await loadChapterContents(docId, chapterIds, stillCurrent);
+}
+
+/** Makes sure each slot's attachment exists and its versions are held, one slot after the other. */
+export async function loadSlots(docId: string, slotTypes: string[], stillCurrent: () => boolean) {
+  const store = useAttachmentStore.getState();
+  for (const type of slotTypes) {
+    if (!stillCurrent()) return;
+    await store.ensureAttachment(docId, type);
+    await store.loadDrafts(docId, type);
+  }
+}

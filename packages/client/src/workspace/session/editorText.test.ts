@@ -1,0 +1,143 @@
+import { describe, expect, it } from 'vitest';
+import { editorTextReducer, initialEditorText, openingText, type EditorTextEvent, type EditorTextState } from './editorText';
+
+const P1 = 'd1\np:c1/p1';
+const P2 = 'd1\np:c1/p2';
+const open = (target: string, base: string): EditorTextEvent[] => [
+  { type: 'targetChanged', target, loading: true },
+  { type: 'loaded', target, base },
+];
+const run = (events: EditorTextEvent[]) => events.reduce(editorTextReducer, initialEditorText);
+
+type Row = [name: string, events: EditorTextEvent[], expected: Partial<EditorTextState>];
+
+describe('editor text machine', () => {
+  const rows: Row[] = [
+    ['opening a paragraph shows its current version', open(P1, 'stored'), { content: 'stored', dirty: false, loading: false }],
+    ['typing marks the text dirty', [...open(P1, 'stored'), { type: 'typed', text: 'new' }], { content: 'new', dirty: true }],
+    [
+      'a store change never replaces typed text',
+      [...open(P1, 'stored'), { type: 'typed', text: 'mine' }, { type: 'loaded', target: P1, base: 'elsewhere' }],
+      { content: 'mine', base: 'elsewhere', dirty: true },
+    ],
+    [
+      'discard while the action keeps the target (delete a non-current version) shows the stored text',
+      [
+        ...open(P1, 'stored'),
+        { type: 'typed', text: 'draft' },
+        { type: 'discarded' },
+        { type: 'versionDeleted', wasCurrent: false, base: 'stored' },
+      ],
+      { content: 'stored', dirty: false },
+    ],
+    [
+      'discard then clicking the paragraph already open shows the stored text',
+      [...open(P1, 'stored'), { type: 'typed', text: 'draft' }, { type: 'discarded' }],
+      { content: 'stored', dirty: false },
+    ],
+    [
+      'discard then deleting the current version shows the new current version',
+      [
+        ...open(P1, 'v2 text'),
+        { type: 'typed', text: 'draft' },
+        { type: 'discarded' },
+        { type: 'versionDeleted', wasCurrent: true, base: 'v1 text' },
+      ],
+      { content: 'v1 text', base: 'v1 text', dirty: false },
+    ],
+    [
+      'after discarding, the next store change is shown again',
+      [...open(P1, 'a'), { type: 'typed', text: 'x' }, { type: 'discarded' }, { type: 'loaded', target: P1, base: 'b' }],
+      { content: 'b', dirty: false },
+    ],
+    [
+      'a save of the shown text clears dirty',
+      [...open(P1, 'a'), { type: 'typed', text: 'b' }, { type: 'saveStarted' }, { type: 'saved', target: P1, text: 'b' }],
+      { content: 'b', base: 'b', dirty: false, saving: false },
+    ],
+    [
+      'typing during the save keeps the newer text unsaved',
+      [
+        ...open(P1, 'a'),
+        { type: 'typed', text: 'b' },
+        { type: 'saveStarted' },
+        { type: 'typed', text: 'bc' },
+        { type: 'saved', target: P1, text: 'b' },
+      ],
+      { content: 'bc', base: 'b', dirty: true, saving: false },
+    ],
+    [
+      'a failed save keeps the text and dirty',
+      [...open(P1, 'a'), { type: 'typed', text: 'b' }, { type: 'saveStarted' }, { type: 'saveFailed' }],
+      { content: 'b', dirty: true, saving: false },
+    ],
+    [
+      'a save that ends after switching away leaves the new target alone but ends the saving flag',
+      [
+        ...open(P1, 'a'),
+        { type: 'typed', text: 'b' },
+        { type: 'saveStarted' },
+        ...open(P2, 'other'),
+        { type: 'saved', target: P1, text: 'b' },
+      ],
+      { target: P2, content: 'other', dirty: false, saving: false },
+    ],
+    [
+      'a save keeps its flag across a target change so no second save starts',
+      [...open(P1, 'a'), { type: 'typed', text: 'b' }, { type: 'saveStarted' }, ...open(P2, 'other')],
+      { saving: true },
+    ],
+    [
+      'a reply for the previous target is ignored',
+      [...open(P1, 'a'), { type: 'targetChanged', target: P2, loading: true }, { type: 'loaded', target: P1, base: 'late' }],
+      { target: P2, content: '', loading: true },
+    ],
+    [
+      'a restored snapshot is dirty and survives store changes',
+      [
+        { type: 'targetChanged', target: P1, loading: true },
+        { type: 'loaded', target: P1, base: 'stored', restored: 'snap' },
+        { type: 'loaded', target: P1, base: 'stored' },
+      ],
+      { content: 'snap', base: 'stored', dirty: true, loading: false },
+    ],
+    [
+      'choosing a version shows it and drops the unsaved text',
+      [...open(P1, 'a'), { type: 'typed', text: 'x' }, { type: 'discarded' }, { type: 'versionChosen', text: 'old' }],
+      { content: 'old', base: 'old', dirty: false },
+    ],
+    [
+      'a failed choice brings the previous text back, unsaved',
+      [...open(P1, 'a'), { type: 'versionChosen', text: 'old' }, { type: 'versionChoiceFailed', text: 'a', base: 'a' }],
+      { content: 'a', base: 'a', dirty: true },
+    ],
+    [
+      'the view of a deleted paragraph clears: no text is left to review',
+      [...open(P1, 'gone'), { type: 'targetChanged', target: 'd1\n', loading: false }],
+      { content: '', base: '', dirty: false },
+    ],
+    [
+      'a failed version load ends the loading state of its own target only',
+      [{ type: 'targetChanged', target: P1, loading: true }, { type: 'loadFailed', target: P2 }],
+      { loading: true },
+    ],
+  ];
+  it.each(rows)('%s', (_name, events, expected) => {
+    expect(run(events)).toMatchObject(expected);
+  });
+});
+
+describe('text shown when a target opens', () => {
+  const at = (iso: string) => Date.parse(iso);
+  it.each([
+    ['no snapshot', null, { kind: 'base', dropSnapshot: false }],
+    ['a newer, different snapshot', { content: 'snap', updatedAt: at('2026-01-02T00:00:00Z') }, { kind: 'restore', text: 'snap' }],
+    ['a snapshot older than the version', { content: 'snap', updatedAt: at('2025-12-31T00:00:00Z') }, { kind: 'base', dropSnapshot: true }],
+    ['a snapshot equal to the version', { content: 'base', updatedAt: at('2026-01-02T00:00:00Z') }, { kind: 'base', dropSnapshot: false }],
+  ] as const)('%s', (_name, snapshot, expected) => {
+    expect(openingText('base', '2026-01-01T00:00:00.000Z', snapshot)).toEqual(expected);
+  });
+  it('a target without a version restores any differing snapshot', () => {
+    expect(openingText('', undefined, { content: 'typed', updatedAt: 1 })).toEqual({ kind: 'restore', text: 'typed' });
+  });
+});
