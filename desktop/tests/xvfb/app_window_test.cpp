@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "app_under_test.h"
-#include "x_session.h"
+#include "app_window_fixture.h"
 
 namespace quillora::testing {
 namespace {
@@ -19,31 +19,6 @@ using namespace std::chrono_literals;
 const std::string kLoadedTitle =
     "msg=refused:命令不被允许：dialog.message file=refused:不允许打开此地址：file:///etc/passwd "
     "set=ok";
-
-class AppWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(x_.ok()) << x_.error(); }
-
-    // The one window of the shell, once it is mapped.
-    std::optional<Window> main_window(pid_t pid, std::chrono::milliseconds timeout = 20s) {
-        std::optional<Window> found;
-        wait_until(
-            [&] {
-                auto windows = x_.windows_of(pid);
-                if (windows.size() == 1) found = windows.front();
-                return found.has_value();
-            },
-            timeout);
-        return found;
-    }
-
-    bool title_becomes(Window window, const std::string& expected,
-                       std::chrono::milliseconds timeout = 15s) {
-        return wait_until([&] { return x_.title(window) == expected; }, timeout);
-    }
-
-    XSession x_;
-};
 
 TEST_F(AppWindowTest, WindowAppearsOnlyAfterTheServiceAnswers) {
     AppUnderTest app(QUILLORA_SHELL_PATH, FAKE_SERVICE_PATH, BRIDGE_PAGE_PATH);
