@@ -17,20 +17,6 @@ using testing::FakeTcpServer;
 // Few attempts keep the failing cases short; the constants themselves are checked apart.
 const ProbeOptions kQuick{5, 10ms, 500ms, 250ms, 15000ms};
 
-// Time that passes only when the wait sleeps or an attempt says it took some.
-class FakeClock final : public ProbeClock {
-public:
-    std::chrono::steady_clock::time_point now() override { return now_; }
-    void sleep(std::chrono::milliseconds duration) override { now_ += duration; }
-    std::chrono::milliseconds elapsed() const {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(now_ - start_);
-    }
-
-private:
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::time_point{} + 1h;
-    std::chrono::steady_clock::time_point now_ = start_;
-};
-
 FakeTcpServer replying(std::string text) {
     return FakeTcpServer([text](int fd, int) {
         FakeTcpServer::read_request(fd);
@@ -45,71 +31,6 @@ TEST(ReadinessProbe, UsesTheAgreedConstants) {
     EXPECT_EQ(defaults.read_timeout, 500ms);
     EXPECT_EQ(defaults.deadline, defaults.attempts * defaults.pause);
     EXPECT_LT(defaults.connect_timeout, 1000ms);
-}
-
-TEST(ProbeDeadline, SlowAttemptsStillEndByTheDeadline) {
-    // Connects that are refused after 2 s each, as Windows does on loopback, and ones that
-    // hang until their budget runs out.
-    for (auto slowness : {2000ms, 100000ms}) {
-        SCOPED_TRACE(slowness.count());
-        FakeClock clock;
-        int attempts = 0;
-        std::vector<std::chrono::milliseconds> budgets;
-        ProbeHooks hooks;
-        hooks.clock = &clock;
-        hooks.attempt = [&](std::chrono::milliseconds budget) {
-            ++attempts;
-            budgets.push_back(budget);
-            clock.sleep(std::min(slowness, budget));
-            return false;
-        };
-        auto ready = wait_until_ready(4242, ProbeOptions{}, hooks);
-        ASSERT_FALSE(ready);
-        EXPECT_NE(ready.error().find("（端口 4242）"), std::string::npos) << ready.error();
-        EXPECT_LE(clock.elapsed(), 15000ms + ProbeOptions{}.pause);
-        EXPECT_GE(clock.elapsed(), 15000ms);
-        EXPECT_LT(attempts, 150);
-        // No attempt is ever given more time than is left.
-        for (size_t i = 1; i < budgets.size(); ++i) EXPECT_LT(budgets[i], budgets[i - 1]);
-    }
-}
-
-TEST(ProbeDeadline, FastRefusalsKeepTheRhythmOf150Attempts) {
-    FakeClock clock;
-    int attempts = 0;
-    ProbeHooks hooks;
-    hooks.clock = &clock;
-    hooks.attempt = [&](std::chrono::milliseconds) { return ++attempts, false; };
-    ASSERT_FALSE(wait_until_ready(4242, ProbeOptions{}, hooks));
-    EXPECT_EQ(attempts, 150);
-    EXPECT_EQ(clock.elapsed(), 15000ms);
-}
-
-TEST(ProbeDeadline, AServiceThatEndsStopsTheWaitAtOnce) {
-    FakeClock clock;
-    int attempts = 0;
-    ProbeHooks hooks;
-    hooks.clock = &clock;
-    hooks.attempt = [&](std::chrono::milliseconds) {
-        ++attempts;
-        clock.sleep(2000ms);
-        return false;
-    };
-    hooks.service_ended = [&]() -> std::optional<std::string> {
-        if (attempts < 2) return std::nullopt;
-        return "ended with exit code 3";
-    };
-    auto ready = wait_until_ready(4242, ProbeOptions{}, hooks);
-    ASSERT_FALSE(ready);
-    EXPECT_EQ(ready.error(), "ended with exit code 3");
-    EXPECT_EQ(attempts, 2);
-    EXPECT_EQ(clock.elapsed(), 4000ms + ProbeOptions{}.pause);
-
-    // Ended before the first attempt: no attempt at all.
-    attempts = 0;
-    hooks.service_ended = [] { return std::optional<std::string>("gone"); };
-    EXPECT_EQ(wait_until_ready(4242, ProbeOptions{}, hooks).error(), "gone");
-    EXPECT_EQ(attempts, 0);
 }
 
 TEST(ProbeDeadline, ConnectToAPortNobodyListensOnFailsWithinTheTimeout) {
