@@ -102,5 +102,34 @@ TEST_F(AppWindowTest, ServiceThatNeverAnswersEndsInTheFailureReport) {
     EXPECT_TRUE(wait_until([&] { return app.service_processes().empty(); }, 3s));
 }
 
+TEST_F(AppWindowTest, ServiceThatExitsEndsInTheFailureReportAtOnce) {
+    AppUnderTest app(QUILLORA_SHELL_PATH, FAKE_SERVICE_PATH, BRIDGE_PAGE_PATH);
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t pid = app.start(x_.display_name(), {{"FAKE_SERVICE_MODE", "exit3"}});
+    ASSERT_GT(pid, 0);
+    std::optional<Window> dialog;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            auto windows = x_.windows_of(pid);
+            if (!windows.empty()) dialog = windows.front();
+            return dialog.has_value();
+        },
+        10s));
+    // Not the 15 s of a service that never answers: its end is noticed at once.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << app.stderr_text();
+    EXPECT_EQ(x_.title(*dialog), "澄墨轩 启动失败");
+
+    std::ifstream log(app.dir() / "local" / "quillora" / "crash.log");
+    std::stringstream entry;
+    entry << log.rdbuf();
+    EXPECT_NE(entry.str().find("内置服务组件在就绪前已退出（端口 "), std::string::npos) << entry.str();
+    EXPECT_NE(entry.str().find("exit code 3, signal none）。\n最后的输出：\nfake service: cannot go on\n"
+                               "fake service: exiting with 3\n"),
+              std::string::npos)
+        << entry.str();
+    ASSERT_TRUE(x_.press(*dialog, "Return"));
+    EXPECT_EQ(app.wait_exit(10s), 1);
+}
+
 }  // namespace
 }  // namespace quillora::testing
