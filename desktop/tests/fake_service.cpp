@@ -2,7 +2,7 @@
 //   serve  (default) serve QUILLORA_WEB_ROOT over HTTP/1.1 on HOST:PORT
 //   chatty like serve, after writing a few MiB to stdout and stderr
 //   silent never listen, just stay alive
-//   exit3  exit with status 3 at once
+//   exit3  write two lines to stderr and exit with status 3
 // FAKE_SERVICE_DELAY_MS delays listening; FAKE_SERVICE_LISTENING names a file created once
 // it listens. FAKE_SERVICE_RECORD names a file that receives PORT, HOST and
 // QUILLORA_WEB_ROOT.
@@ -69,7 +69,10 @@ int main() {
             << "PORT=" << env("PORT") << "\nHOST=" << env("HOST")
             << "\nQUILLORA_WEB_ROOT=" << env("QUILLORA_WEB_ROOT") << "\n";
     }
-    if (mode == "exit3") return 3;
+    if (mode == "exit3") {
+        std::fputs("fake service: cannot go on\nfake service: exiting with 3\n", stderr);
+        return 3;
+    }
     if (mode == "silent") {
         for (;;) ::pause();
     }

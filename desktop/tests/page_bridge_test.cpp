@@ -29,6 +29,11 @@ public:
                         options.title);
         return dialog_choice;
     }
+    void answer_close(CloseAnswer answer) override {
+        calls.push_back(answer == CloseAnswer::Close  ? "answer:close"
+                        : answer == CloseAnswer::Wait ? "answer:wait"
+                                                      : "answer:stay");
+    }
     std::vector<std::string> calls;
     std::vector<std::string> dialog_choice{"/home/u/data"};
 };
@@ -104,6 +109,10 @@ TEST(PageBridge, AllowedCallsAreDoneAndRepliedWithTheirValue) {
          "dialog:dir:选择数据保存目录"},
         {message(4, "app.getVersion", json::object()),
          R"(window.__QUILLORA_BRIDGE__.__resolve(4, true, "0.1.0"))", ""},
+        {message(5, "window.answerClose", {{"action", "wait"}}),
+         R"(window.__QUILLORA_BRIDGE__.__resolve(5, true, null))", "answer:wait"},
+        {message(6, "window.answerClose", {{"action", "close"}}),
+         R"(window.__QUILLORA_BRIDGE__.__resolve(6, true, null))", "answer:close"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -142,6 +151,12 @@ TEST(PageBridge, RefusedCallsDoNothingAndRejectWithTheReason) {
         {"main", kPage, message(5, "window.setTitle", {{"label", "other"}, {"title", "x"}}),
          "窗口不存在：other"},
         {"main", kPage, message(6, "window.setTitle", {{"label", "main"}}), "参数 title 应为文本"},
+        {"main", kPage, message(7, "window.answerClose", {{"action", "later"}}),
+         "参数 action 应为 close、wait 或 stay：later"},
+        {"main", kPage, message(8, "window.answerClose", json::object()), "参数 action 应为文本"},
+        // A page from elsewhere can neither keep the window open nor close it.
+        {"main", "http://127.0.0.1:80@evil.example/", message(9, "window.answerClose", {{"action", "stay"}}),
+         "命令不被允许：此页面地址无权调用 window.answerClose"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 using testing::FakeTcpServer;
 
 // Few attempts keep the failing cases short; the constants themselves are checked apart.
-const ProbeOptions kQuick{5, 10ms, 500ms};
+const ProbeOptions kQuick{5, 10ms, 500ms, 250ms, 15000ms};
 
 FakeTcpServer replying(std::string text) {
     return FakeTcpServer([text](int fd, int) {
@@ -29,6 +29,16 @@ TEST(ReadinessProbe, UsesTheAgreedConstants) {
     EXPECT_EQ(defaults.attempts, 150);
     EXPECT_EQ(defaults.pause, 100ms);
     EXPECT_EQ(defaults.read_timeout, 500ms);
+    EXPECT_EQ(defaults.deadline, defaults.attempts * defaults.pause);
+    EXPECT_LT(defaults.connect_timeout, 1000ms);
+}
+
+TEST(ProbeDeadline, ConnectToAPortNobodyListensOnFailsWithinTheTimeout) {
+    auto port = pick_free_port();
+    ASSERT_TRUE(port) << port.error();
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(connect_loopback(port.value(), 200ms), nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1000ms);
 }
 
 TEST(ReadinessProbe, SuccessStatusLineIsReadyOnFirstAttempt) {

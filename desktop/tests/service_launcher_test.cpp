@@ -59,15 +59,18 @@ protected:
     LaunchSteps steps(int* probes = nullptr) {
         LaunchSteps s = default_launch_steps();
         s.program = [this] { return Result<fs::path>(dir_ / "quillora"); };
-        s.wait = [probes](std::uint16_t port) {
+        s.wait = [probes](std::uint16_t port, ServiceTrail& trail) {
             if (probes != nullptr) ++*probes;
-            return wait_for_service(port, ProbeOptions{50, 100ms, 500ms});
+            return wait_for_service(port, ProbeOptions{50, 100ms, 500ms},
+                                    ended_service_text(port, trail));
         };
+        s.remember_port = [this](std::uint16_t port) { remembered_.push_back(port); };
         return s;
     }
 
     fs::path dir_;
     ServiceChild service_;
+    std::vector<std::uint16_t> remembered_;
 };
 
 TEST(LaunchSettings, ServiceVariablesAreAddedLastAndReplaceInheritedOnes) {
@@ -142,12 +145,38 @@ TEST_F(LaunchTest, ServiceThatNeverListensEndsInTheTimeoutMessage) {
     install_fake_service();
     ::setenv("FAKE_SERVICE_MODE", "silent", 1);
     auto s = steps();
-    s.wait = [](std::uint16_t port) { return wait_for_service(port, ProbeOptions{3, 10ms, 500ms}); };
+    s.wait = [](std::uint16_t port, ServiceTrail& trail) {
+        return wait_for_service(port, ProbeOptions{3, 10ms, 500ms}, ended_service_text(port, trail));
+    };
     auto launched = launch_service(service_, s);
     ASSERT_FALSE(launched);
     EXPECT_TRUE(launched.error().starts_with("内置服务组件未在 15 秒内就绪（端口 "));
     // Still registered, so the exit that follows the report kills it.
     EXPECT_TRUE(service_.holds());
+    EXPECT_TRUE(remembered_.empty());
+}
+
+TEST_F(LaunchTest, ServiceThatExitsEndsTheWaitAtOnceWithItsCodeAndLastLines) {
+    install_fake_service();
+    ::setenv("FAKE_SERVICE_MODE", "exit3", 1);
+    const auto started = std::chrono::steady_clock::now();
+    auto launched = launch_service(service_, steps());  // 50 attempts: 5 s if it kept probing
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(launched);
+    EXPECT_TRUE(launched.error().starts_with("内置服务组件在就绪前已退出（端口 ")) << launched.error();
+    EXPECT_NE(launched.error().find("，exit code 3, signal none）。\n最后的输出：\n"
+                                    "fake service: cannot go on\nfake service: exiting with 3"),
+              std::string::npos)
+        << launched.error();
+    EXPECT_LT(took, 1500ms);
+    EXPECT_TRUE(remembered_.empty());
+}
+
+TEST_F(LaunchTest, TheReadyPortIsRemembered) {
+    install_fake_service();
+    auto launched = launch_service(service_, steps());
+    ASSERT_TRUE(launched) << launched.error();
+    EXPECT_EQ(remembered_, std::vector<std::uint16_t>{launched.value().port});
 }
 
 TEST_F(LaunchTest, TerminationIsReportedWithTheExitCode) {

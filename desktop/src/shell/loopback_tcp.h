@@ -23,7 +23,13 @@ public:
     virtual long receive_once(char* buffer, std::size_t size) = 0;
 };
 
-// Connects to 127.0.0.1:<port> with the system's default connect timeout.
-std::unique_ptr<LoopbackConnection> connect_loopback(std::uint16_t port);
+// Whether a listener could bind 127.0.0.1:<port> now, as the service binds it (a port held
+// only by connections in TIME_WAIT counts as free).
+bool loopback_port_free(std::uint16_t port);
+
+// Connects to 127.0.0.1:<port>, waiting at most `timeout` for the connection; nothing when
+// it is refused or takes longer.
+std::unique_ptr<LoopbackConnection> connect_loopback(
+    std::uint16_t port, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
 
 }  // namespace quillora

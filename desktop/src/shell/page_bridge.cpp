@@ -81,6 +81,15 @@ Result<json> perform_bridge_call(BridgeHost& host, const std::string& window_lab
         return from_status(host.set_window_title(title.value()));
     }
 
+    if (command == "window.answerClose") {
+        auto action = string_arg(args, "action");
+        if (!action) return action.failure();
+        auto answer = parse_close_answer(action.value());
+        if (!answer) return Failure{"参数 action 应为 close、wait 或 stay：" + action.value()};
+        host.answer_close(*answer);
+        return json(nullptr);
+    }
+
     if (command == "opener.openUrl") {
         auto url = string_arg(args, "url");
         if (!url) return url.failure();

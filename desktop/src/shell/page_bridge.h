@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "shell/close_guard.h"
 #include "shell/result.h"
 
 namespace quillora {
@@ -26,6 +27,8 @@ public:
     virtual Status open_url(const std::string& url) = 0;
     // The chosen paths; empty when the user cancelled.
     virtual Result<std::vector<std::string>> open_dialog(const OpenDialogOptions& options) = 0;
+    // The page's reply to kBeforeCloseScript.
+    virtual void answer_close(CloseAnswer answer) = 0;
 };
 
 struct BridgeCall {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shell/navigation_policy.h"
 #include "shell/product.h"
 
 namespace quillora {
@@ -44,8 +45,9 @@ std::vector<std::string> build_permission_set() {
                            "setMenu", "setTitle", "setTooltip", "setVisible",
                            "setShowMenuOnLeftClick", "setTempDirPath"}),
         with_area("webview", {"getAll", "position", "size", "toggleDevtools"}),
-        // The title and the maximise toggle are the only changes; the rest are reads.
-        with_area("window", {"setTitle", "toggleMaximize", "activityName", "availableMonitors",
+        // The title and the maximise toggle are the only changes; the rest are reads, plus
+        // the page's answer when the shell asks it before closing.
+        with_area("window", {"setTitle", "toggleMaximize", "answerClose", "activityName", "availableMonitors",
                              "currentMonitor", "primaryMonitor", "monitorFromPoint",
                              "cursorPosition", "getAll", "innerPosition", "outerPosition",
                              "innerSize", "outerSize", "scaleFactor", "sceneIdentifier",
@@ -73,18 +75,7 @@ bool is_permitted_command(std::string_view command) {
 }
 
 bool is_permitted_origin(std::string_view page_url) {
-    constexpr std::string_view prefix = "http://127.0.0.1:";
-    if (!page_url.starts_with(prefix)) return false;
-    std::string_view rest = page_url.substr(prefix.size());
-    size_t digits = 0;
-    unsigned long port = 0;
-    while (digits < rest.size() && digits < 6 && rest[digits] >= '0' && rest[digits] <= '9') {
-        port = port * 10 + static_cast<unsigned long>(rest[digits] - '0');
-        ++digits;
-    }
-    if (digits == 0 || digits > 5 || port == 0 || port > 65535) return false;
-    return digits == rest.size() || rest[digits] == '/' || rest[digits] == '?' ||
-           rest[digits] == '#';
+    return loopback_port(page_url).has_value();
 }
 
 bool is_openable_url(std::string_view url) {

@@ -36,7 +36,10 @@ void startup_step(Backend& backend, ServiceChild& service, Clock::time_point sta
     if (!installed) return fail_startup(backend, installed.failure());
 
     auto launched = launch_service(service, default_launch_steps());
-    if (!launched) return fail_startup(backend, launched.failure());
+    if (!launched) {
+        std::cerr << "[quillora] service not ready after " << elapsed_ms(started) << " ms\n";
+        return fail_startup(backend, launched.failure());
+    }
     const auto ready_at = Clock::now();
     std::cerr << "[quillora] service ready after " << elapsed_ms(started) << " ms (probe attempt "
               << launched.value().probe_attempts << ")\n";

@@ -1,5 +1,7 @@
 #include "shell/service_events.h"
 
+#include <algorithm>
+
 namespace quillora {
 
 void ServiceEventChannel::send(ServiceEvent event) {
@@ -53,11 +55,52 @@ std::string describe_termination(const std::optional<int>& exit_code,
     return "exit code " + show(exit_code) + ", signal " + show(signal);
 }
 
-void drain_service_events(ServiceEventChannel& channel, std::ostream& diagnostics) {
+void ServiceTrail::add_line(const std::string& line) {
+    size_t keep = std::min(line.size(), kKeptLineBytes);
+    // Never cut a UTF-8 sequence in two.
+    while (keep < line.size() && keep > 0 && (static_cast<unsigned char>(line[keep]) & 0xC0) == 0x80) {
+        --keep;
+    }
+    std::lock_guard lock(mutex_);
+    lines_.push_back(line.substr(0, keep));
+    if (lines_.size() > kKeptLines) lines_.pop_front();
+}
+
+void ServiceTrail::terminated(std::string description) {
+    {
+        std::lock_guard lock(mutex_);
+        termination_ = std::move(description);
+    }
+    changed_.notify_all();
+}
+
+void ServiceTrail::closed() {
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+    changed_.notify_all();
+}
+
+std::optional<std::string> ServiceTrail::ended(std::chrono::milliseconds grace) {
+    std::unique_lock lock(mutex_);
+    if (!termination_) return std::nullopt;
+    changed_.wait_for(lock, grace, [&] { return closed_; });
+    return termination_;
+}
+
+std::vector<std::string> ServiceTrail::last_lines() const {
+    std::lock_guard lock(mutex_);
+    return {lines_.begin(), lines_.end()};
+}
+
+void drain_service_events(ServiceEventChannel& channel, std::ostream& diagnostics,
+                          ServiceTrail* trail) {
     while (auto event = channel.receive()) {
         switch (event->kind) {
             case ServiceEvent::Kind::StdoutLine:
             case ServiceEvent::Kind::StderrLine:
+                if (trail != nullptr) trail->add_line(event->text);
                 break;
             case ServiceEvent::Kind::Error:
                 diagnostics << "[sidecar] " << event->text << '\n' << std::flush;
@@ -66,9 +109,13 @@ void drain_service_events(ServiceEventChannel& channel, std::ostream& diagnostic
                 diagnostics << "[sidecar] terminated: "
                             << describe_termination(event->exit_code, event->signal) << '\n'
                             << std::flush;
+                if (trail != nullptr) {
+                    trail->terminated(describe_termination(event->exit_code, event->signal));
+                }
                 break;
         }
     }
+    if (trail != nullptr) trail->closed();
 }
 
 }  // namespace quillora

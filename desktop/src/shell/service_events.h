@@ -1,11 +1,13 @@
 #pragma once
 // What the process launcher reports about the service child, in the order it happens.
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace quillora {
 
@@ -58,8 +60,34 @@ private:
 std::string describe_termination(const std::optional<int>& exit_code,
                                  const std::optional<int>& signal);
 
+// The service's last output lines and its end, kept for the failure report of a service
+// that ends before it is ready. Shared between the draining thread and the probe.
+class ServiceTrail {
+public:
+    static constexpr std::size_t kKeptLines = 12;
+    static constexpr std::size_t kKeptLineBytes = 400;
+
+    void add_line(const std::string& line);
+    void terminated(std::string description);
+    void closed();
+
+    // The termination's description once the child has ended. Waits up to `grace` for the
+    // channel to close, so that output written just before the end is in last_lines().
+    std::optional<std::string> ended(std::chrono::milliseconds grace);
+    std::vector<std::string> last_lines() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::string> lines_;
+    std::optional<std::string> termination_;
+    bool closed_ = false;
+};
+
 // Runs until the channel closes: output lines are discarded (reading them is what keeps a
-// chatty child from blocking), errors and the termination are written as "[sidecar] …".
-void drain_service_events(ServiceEventChannel& channel, std::ostream& diagnostics);
+// chatty child from blocking) apart from the last few kept in `trail`, errors and the
+// termination are written as "[sidecar] …".
+void drain_service_events(ServiceEventChannel& channel, std::ostream& diagnostics,
+                          ServiceTrail* trail = nullptr);
 
 }  // namespace quillora

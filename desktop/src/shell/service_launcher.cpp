@@ -1,10 +1,14 @@
 #include "shell/service_launcher.h"
 
+#include <filesystem>
 #include <iostream>
+#include <system_error>
 #include <thread>
 
 #include "shell/install_layout.h"
+#include "shell/env.h"
 #include "shell/loopback_tcp.h"
+#include "shell/port_memory.h"
 #include "shell/readiness_probe.h"
 #include "shell/startup_messages.h"
 
@@ -29,11 +33,45 @@ bool ServiceChild::holds() const {
     return child_ != nullptr;
 }
 
+namespace {
+
+std::optional<std::filesystem::path> state_file() {
+    std::error_code ec;
+    auto temp = std::filesystem::temp_directory_path(ec);
+    if (ec) temp.clear();
+    return port_state_file(process_env(), temp);
+}
+
+}  // namespace
+
+std::function<std::optional<std::string>()> ended_service_text(std::uint16_t port,
+                                                              ServiceTrail& trail) {
+    return [port, &trail]() -> std::optional<std::string> {
+        auto ended = trail.ended(std::chrono::milliseconds(300));
+        if (!ended) return std::nullopt;
+        return messages::service_ended_early(port, *ended, trail.last_lines());
+    };
+}
+
 LaunchSteps default_launch_steps() {
     LaunchSteps steps;
-    steps.pick_port = pick_free_port;
+    steps.pick_port = [] {
+        const auto file = state_file();
+        return choose_port(file ? read_remembered_port(*file) : std::nullopt, loopback_port_free,
+                           pick_free_port);
+    };
     steps.program = program_path;
-    steps.wait = [](std::uint16_t port) { return wait_for_service(port); };
+    steps.wait = [](std::uint16_t port, ServiceTrail& trail) {
+        return wait_for_service(port, {}, ended_service_text(port, trail));
+    };
+    steps.remember_port = [](std::uint16_t port) {
+        const auto file = state_file();
+        if (!file) return;
+        // Losing the port only costs the next start its stored page state.
+        if (auto saved = remember_port(*file, port); !saved) {
+            std::cerr << "[quillora] port not remembered: " << saved.error() << '\n';
+        }
+    };
 #ifdef _WIN32
     steps.executable_suffix = ".exe";
 #endif
@@ -58,10 +96,12 @@ Result<LaunchedService> launch_service(ServiceChild& service, const LaunchSteps&
     if (!child) return child.failure();
     service.hold(std::move(child.value()));
 
-    std::thread([events] { drain_service_events(*events, std::cerr); }).detach();
+    auto trail = std::make_shared<ServiceTrail>();
+    std::thread([events, trail] { drain_service_events(*events, std::cerr, trail.get()); }).detach();
 
-    auto ready = steps.wait(port.value());
+    auto ready = steps.wait(port.value(), *trail);
     if (!ready) return ready.failure();
+    if (steps.remember_port) steps.remember_port(port.value());
     return LaunchedService{port.value(), ready.value()};
 }
 

@@ -28,11 +28,18 @@ private:
 struct LaunchSteps {
     std::function<Result<std::uint16_t>()> pick_port;
     std::function<Result<std::filesystem::path>()> program;
-    std::function<Result<int>(std::uint16_t)> wait;
+    // Waits for the service on the port; `trail` tells when it has ended and how.
+    std::function<Result<int>(std::uint16_t port, ServiceTrail& trail)> wait;
+    // Called with the port once the service is ready, so the next start can reuse it.
+    std::function<void(std::uint16_t)> remember_port;
     std::string executable_suffix;
 };
 
 LaunchSteps default_launch_steps();
+
+// The probe's test for an ended service: the failure text naming its end and last lines.
+std::function<std::optional<std::string>()> ended_service_text(std::uint16_t port,
+                                                              ServiceTrail& trail);
 
 struct LaunchedService {
     std::uint16_t port = 0;

@@ -22,6 +22,16 @@ std::string service_not_ready(std::uint16_t port) {
            "）。\n可能被杀毒软件拦截，或组件启动即崩溃。";
 }
 
+std::string service_ended_early(std::uint16_t port, const std::string& termination,
+                                const std::vector<std::string>& last_lines) {
+    std::string text = "内置服务组件在就绪前已退出（端口 " + std::to_string(port) + "，" +
+                       termination + "）。";
+    if (last_lines.empty()) return text + "\n它没有留下任何输出。";
+    text += "\n最后的输出：";
+    for (const auto& line : last_lines) text += "\n" + line;
+    return text;
+}
+
 std::string invalid_window_url(const std::string& url, const std::string& error) {
     return "窗口地址无效（" + url + "）：" + error;
 }

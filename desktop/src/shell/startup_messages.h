@@ -2,6 +2,7 @@
 // The user-facing texts of a failed start, built from a fixed lead text and the cause.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quillora::messages {
 
@@ -10,6 +11,9 @@ std::string read_port_failed(const std::string& error);
 std::string service_not_found(const std::string& error);
 std::string service_start_failed(const std::string& error);
 std::string service_not_ready(std::uint16_t port);
+// The service ended before it answered: how it ended and its last output lines.
+std::string service_ended_early(std::uint16_t port, const std::string& termination,
+                                const std::vector<std::string>& last_lines);
 std::string invalid_window_url(const std::string& url, const std::string& error);
 
 // The detail handed to the failure report: the shell's own messages are marked as such,

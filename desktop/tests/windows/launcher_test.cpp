@@ -110,7 +110,7 @@ TEST(WindowsLauncher, AMissingServiceFailsWithTheSystemsFileNotFoundText) {
     LaunchSteps steps = default_launch_steps();
     steps.program = [&]() -> Result<fs::path> { return dir / "quillora.exe"; };
     bool probed = false;
-    steps.wait = [&](std::uint16_t) -> Result<int> { return probed = true, 1; };
+    steps.wait = [&](std::uint16_t, ServiceTrail&) -> Result<int> { return probed = true, 1; };
     ServiceChild service;
     auto launched = launch_service(service, steps);
     ASSERT_FALSE(launched);

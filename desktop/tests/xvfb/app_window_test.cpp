@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "app_under_test.h"
-#include "x_session.h"
+#include "app_window_fixture.h"
 
 namespace quillora::testing {
 namespace {
@@ -19,31 +19,6 @@ using namespace std::chrono_literals;
 const std::string kLoadedTitle =
     "msg=refused:命令不被允许：dialog.message file=refused:不允许打开此地址：file:///etc/passwd "
     "set=ok";
-
-class AppWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(x_.ok()) << x_.error(); }
-
-    // The one window of the shell, once it is mapped.
-    std::optional<Window> main_window(pid_t pid, std::chrono::milliseconds timeout = 20s) {
-        std::optional<Window> found;
-        wait_until(
-            [&] {
-                auto windows = x_.windows_of(pid);
-                if (windows.size() == 1) found = windows.front();
-                return found.has_value();
-            },
-            timeout);
-        return found;
-    }
-
-    bool title_becomes(Window window, const std::string& expected,
-                       std::chrono::milliseconds timeout = 15s) {
-        return wait_until([&] { return x_.title(window) == expected; }, timeout);
-    }
-
-    XSession x_;
-};
 
 TEST_F(AppWindowTest, WindowAppearsOnlyAfterTheServiceAnswers) {
     AppUnderTest app(QUILLORA_SHELL_PATH, FAKE_SERVICE_PATH, BRIDGE_PAGE_PATH);
@@ -125,6 +100,35 @@ TEST_F(AppWindowTest, ServiceThatNeverAnswersEndsInTheFailureReport) {
     ASSERT_TRUE(x_.press(*dialog, "Return"));
     EXPECT_EQ(app.wait_exit(10s), 1);
     EXPECT_TRUE(wait_until([&] { return app.service_processes().empty(); }, 3s));
+}
+
+TEST_F(AppWindowTest, ServiceThatExitsEndsInTheFailureReportAtOnce) {
+    AppUnderTest app(QUILLORA_SHELL_PATH, FAKE_SERVICE_PATH, BRIDGE_PAGE_PATH);
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t pid = app.start(x_.display_name(), {{"FAKE_SERVICE_MODE", "exit3"}});
+    ASSERT_GT(pid, 0);
+    std::optional<Window> dialog;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            auto windows = x_.windows_of(pid);
+            if (!windows.empty()) dialog = windows.front();
+            return dialog.has_value();
+        },
+        10s));
+    // Not the 15 s of a service that never answers: its end is noticed at once.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << app.stderr_text();
+    EXPECT_EQ(x_.title(*dialog), "澄墨轩 启动失败");
+
+    std::ifstream log(app.dir() / "local" / "quillora" / "crash.log");
+    std::stringstream entry;
+    entry << log.rdbuf();
+    EXPECT_NE(entry.str().find("内置服务组件在就绪前已退出（端口 "), std::string::npos) << entry.str();
+    EXPECT_NE(entry.str().find("exit code 3, signal none）。\n最后的输出：\nfake service: cannot go on\n"
+                               "fake service: exiting with 3\n"),
+              std::string::npos)
+        << entry.str();
+    ASSERT_TRUE(x_.press(*dialog, "Return"));
+    EXPECT_EQ(app.wait_exit(10s), 1);
 }
 
 }  // namespace

@@ -133,6 +133,13 @@ bool XSession::press(Window window, const std::string& keys) {
     return std::system(command.c_str()) == 0;
 }
 
+bool XSession::click(Window window, int x, int y) {
+    const std::string command = "DISPLAY=" + name_ + " xdotool mousemove --window " +
+                                std::to_string(window) + " " + std::to_string(x) + " " +
+                                std::to_string(y) + " click 1";
+    return std::system(command.c_str()) == 0;
+}
+
 void XSession::close(Window window) {
     XEvent event{};
     event.xclient.type = ClientMessage;

@@ -29,6 +29,8 @@ public:
     std::string title(Window window);
     // Keys as xdotool names them ("ctrl+comma"), typed into the focused window.
     bool press(Window window, const std::string& keys);
+    // A left click at (x, y) inside the window.
+    bool click(Window window, int x, int y);
     // Asks the window to close as a window manager would (WM_DELETE_WINDOW).
     void close(Window window);
     // The whole screen as a PNG file.

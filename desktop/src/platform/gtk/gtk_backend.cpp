@@ -1,9 +1,11 @@
 #include "platform/gtk/gtk_backend.h"
 
+#include <chrono>
 #include <iostream>
 
 #include "platform/gtk/gtk_menu.h"
 #include "shell/install_layout.h"
+#include "shell/navigation_policy.h"
 #include "shell/product.h"
 #include "shell/startup_messages.h"
 
@@ -62,7 +64,7 @@ void GtkBackend::on_menu_item(const MenuItem& item) {
     }
     switch (item.action) {
         case StandardAction::About: show_about(); return;
-        case StandardAction::Exit: request_exit(0); return;
+        case StandardAction::Exit: request_close(); return;
         default: break;
     }
     if (view_ == nullptr) return;
@@ -114,6 +116,8 @@ Status GtkBackend::open_main_window(const std::string& url) {
     view_ = WEBKIT_WEB_VIEW(view);
     g_signal_connect(view, "create", G_CALLBACK(on_create_web_view), this);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    app_port_ = loopback_port(url).value_or(0);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), product::kBrand);
@@ -123,6 +127,7 @@ Status GtkBackend::open_main_window(const std::string& url) {
     minimum.min_height = product::kWindowMinHeight;
     gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &minimum, GDK_HINT_MIN_SIZE);
     g_signal_connect(window_, "destroy", G_CALLBACK(on_window_destroy), this);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
     if (auto program = program_path()) {
         // The icon ships in icons/ beside the program; without it the window is still fine.
         const auto icon = program.value().parent_path() / "icons" / "128x128@2x.png";
@@ -143,6 +148,86 @@ Status GtkBackend::open_main_window(const std::string& url) {
     gtk_widget_grab_focus(view);
     window_created_us_ = g_get_monotonic_time();
     return {};
+}
+
+gboolean GtkBackend::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<GtkBackend*>(self)->request_close();
+    return TRUE;  // the window stays until the page has had its say
+}
+
+void GtkBackend::request_close() {
+    if (window_ == nullptr) return request_exit(0);
+    apply(close_guard_.close_requested(std::chrono::steady_clock::now()));
+}
+
+void GtkBackend::answer_close(CloseAnswer answer) {
+    apply(close_guard_.page_answered(answer, std::chrono::steady_clock::now()));
+}
+
+void GtkBackend::apply(CloseStep step) {
+    switch (step) {
+        case CloseStep::Nothing:
+            return;
+        case CloseStep::AskPage:
+            evaluate_script(product::kMainWindowLabel, kBeforeCloseScript);
+            if (close_timer_ != 0) g_source_remove(close_timer_);
+            close_timer_ = g_timeout_add(static_cast<guint>(kCloseAnswerTimeout.count()),
+                                         on_close_timer, this);
+            return;
+        case CloseStep::Close:
+            // Not from inside the page's own message handler: the view goes with the window.
+            g_idle_add(on_close_now, this);
+            return;
+    }
+}
+
+gboolean GtkBackend::on_close_timer(gpointer self) {
+    auto* backend = static_cast<GtkBackend*>(self);
+    backend->close_timer_ = 0;
+    if (backend->close_guard_.state() == CloseGuard::State::Asking) {
+        std::cerr << "[quillora] the page did not answer the close request; closing\n";
+    }
+    backend->apply(backend->close_guard_.timer_fired(std::chrono::steady_clock::now()));
+    return G_SOURCE_REMOVE;
+}
+
+gboolean GtkBackend::on_close_now(gpointer self) {
+    auto* backend = static_cast<GtkBackend*>(self);
+    if (backend->close_timer_ != 0) {
+        g_source_remove(backend->close_timer_);
+        backend->close_timer_ = 0;
+    }
+    if (backend->window_ != nullptr) gtk_widget_destroy(backend->window_);
+    return G_SOURCE_REMOVE;
+}
+
+gboolean GtkBackend::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                      WebKitPolicyDecisionType type, gpointer self) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        return FALSE;  // responses keep WebKit's own handling
+    }
+    auto* backend = static_cast<GtkBackend*>(self);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const std::string url = uri != nullptr ? uri : "";
+    const auto verdict =
+        decide_navigation(url, backend->app_port_, webkit_navigation_action_is_user_gesture(action));
+    // The shell has one window: a new-window request never opens one, even for the app.
+    if (verdict == NavigationDecision::Allow && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+    webkit_policy_decision_ignore(decision);
+    if (verdict == NavigationDecision::OpenExternally) {
+        if (auto opened = backend->open_url(url); !opened) {
+            std::cerr << "[quillora] " << opened.error() << '\n';
+        }
+    } else if (verdict == NavigationDecision::Drop) {
+        std::cerr << "[quillora] navigation refused: " << url << '\n';
+    }
+    return TRUE;
 }
 
 void GtkBackend::on_window_destroy(GtkWidget*, gpointer self) {

@@ -3,7 +3,10 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
+
 #include "shell/backend.h"
+#include "shell/close_guard.h"
 #include "shell/page_bridge.h"
 
 namespace quillora::gtk {
@@ -28,8 +31,11 @@ public:
     std::string window_title() override;
     Status open_url(const std::string& url) override;
     Result<std::vector<std::string>> open_dialog(const OpenDialogOptions& options) override;
+    void answer_close(CloseAnswer answer) override;
 
 private:
+    void request_close();
+    void apply(CloseStep step);
     void on_menu_item(const MenuItem& item);
     void on_page_message(const std::string& message);
     void show_about();
@@ -39,6 +45,11 @@ private:
                                   gpointer self);
     static GtkWidget* on_create_web_view(WebKitWebView*, WebKitNavigationAction*, gpointer);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean on_close_timer(gpointer self);
+    static gboolean on_close_now(gpointer self);
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer self);
 
     int exit_status_ = 0;
     GtkAccelGroup* accelerators_ = nullptr;
@@ -47,6 +58,9 @@ private:
     GtkWidget* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
     gint64 window_created_us_ = 0;
+    std::uint16_t app_port_ = 0;
+    CloseGuard close_guard_;
+    guint close_timer_ = 0;
 };
 
 }  // namespace quillora::gtk

@@ -1,7 +1,9 @@
 #include "shell/loopback_tcp.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -78,14 +80,43 @@ Result<std::uint16_t> pick_free_port() {
     return static_cast<std::uint16_t>(ntohs(address.sin_port));
 }
 
-std::unique_ptr<LoopbackConnection> connect_loopback(std::uint16_t port) {
+bool loopback_port_free(std::uint16_t port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const int yes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    const sockaddr_in address = loopback_address(port);
+    const bool free = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                      ::listen(fd, 1) == 0;
+    ::close(fd);
+    return free;
+}
+
+std::unique_ptr<LoopbackConnection> connect_loopback(std::uint16_t port,
+                                                     std::chrono::milliseconds timeout) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return nullptr;
     const sockaddr_in address = loopback_address(port);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return nullptr;
+        if (errno != EINPROGRESS) {
+            ::close(fd);
+            return nullptr;
+        }
+        pollfd waiting{fd, POLLOUT, 0};
+        int ready;
+        do {
+            ready = ::poll(&waiting, 1, static_cast<int>(timeout.count()));
+        } while (ready < 0 && errno == EINTR);
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (ready <= 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 ||
+            error != 0) {
+            ::close(fd);
+            return nullptr;
+        }
     }
+    // Reads wait through SO_RCVTIMEO, which needs a blocking socket.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return std::make_unique<PosixConnection>(fd);
 }
 

@@ -85,15 +85,53 @@ Result<std::uint16_t> pick_free_port() {
     return static_cast<std::uint16_t>(ntohs(address.sin_port));
 }
 
-std::unique_ptr<LoopbackConnection> connect_loopback(std::uint16_t port) {
+bool loopback_port_free(std::uint16_t port) {
+    if (!winsock_ready()) return false;
+    const SOCKET listener = open_socket();
+    if (listener == INVALID_SOCKET) return false;
+    // Exclusive, as the service binds: a port someone else may share does not count.
+    const BOOL yes = TRUE;
+    setsockopt(listener, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof yes);
+    const sockaddr_in address = loopback_address(port);
+    const bool free = bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                      listen(listener, 1) == 0;
+    closesocket(listener);
+    return free;
+}
+
+std::unique_ptr<LoopbackConnection> connect_loopback(std::uint16_t port, std::chrono::milliseconds timeout) {
     if (!winsock_ready()) return nullptr;
     const SOCKET socket = open_socket();
     if (socket == INVALID_SOCKET) return nullptr;
+    // Non-blocking, so that a refused connect (which Windows retries for about two seconds)
+    // costs at most the timeout.
+    u_long non_blocking = 1;
+    ioctlsocket(socket, FIONBIO, &non_blocking);
     const sockaddr_in address = loopback_address(port);
     if (connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        closesocket(socket);
-        return nullptr;
+        if (WSAGetLastError() != WSAEWOULDBLOCK) {
+            closesocket(socket);
+            return nullptr;
+        }
+        fd_set writable, failed;
+        FD_ZERO(&writable);
+        FD_ZERO(&failed);
+        FD_SET(socket, &writable);
+        FD_SET(socket, &failed);
+        timeval wait{};
+        wait.tv_sec = static_cast<long>(timeout.count() / 1000);
+        wait.tv_usec = static_cast<long>((timeout.count() % 1000) * 1000);
+        int error = 0;
+        int length = sizeof error;
+        if (select(0, nullptr, &writable, &failed, &wait) <= 0 || !FD_ISSET(socket, &writable) ||
+            getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0 ||
+            error != 0) {
+            closesocket(socket);
+            return nullptr;
+        }
     }
+    non_blocking = 0;
+    ioctlsocket(socket, FIONBIO, &non_blocking);
     return std::make_unique<WinsockConnection>(socket);
 }
 

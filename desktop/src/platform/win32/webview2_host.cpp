@@ -185,11 +185,32 @@ Status WebViewHost::create(HWND parent, const std::wstring& user_data_folder,
                          return S_OK;
                      }),
                  [&](auto* h) { return view_->add_WebMessageReceived(h, &token); });
-    // The shell has one window: requests for new ones are dropped, as on Linux.
+    // The window never leaves the app: the shell decides every top-level navigation and every
+    // request for a new window (which is never opened, as on Linux).
+    with_handler(new Handler<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
+                             ICoreWebView2NavigationStartingEventArgs*>(
+                     kNavigationStartingHandler,
+                     [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
+                         LPWSTR uri = nullptr;
+                         BOOL user = FALSE;
+                         args->get_Uri(&uri);
+                         args->get_IsUserInitiated(&user);
+                         const std::string url = take_string(uri);
+                         const bool go_on = callbacks_.on_navigation && callbacks_.on_navigation(url, user != FALSE);
+                         if (!go_on) args->put_Cancel(TRUE);
+                         return S_OK;
+                     }),
+                 [&](auto* h) { return view_->add_NavigationStarting(h, &token); });
     with_handler(new Handler<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
                              ICoreWebView2NewWindowRequestedEventArgs*>(
                      kNewWindowRequestedHandler,
-                     [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
+                     [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
+                         LPWSTR uri = nullptr;
+                         BOOL user = FALSE;
+                         args->get_Uri(&uri);
+                         args->get_IsUserInitiated(&user);
+                         const std::string url = take_string(uri);
+                         if (callbacks_.on_navigation) callbacks_.on_navigation(url, user != FALSE);
                          return args->put_Handled(TRUE);
                      }),
                  [&](auto* h) { return view_->add_NewWindowRequested(h, &token); });

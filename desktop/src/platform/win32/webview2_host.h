@@ -26,6 +26,9 @@ public:
         std::function<void(const std::string& source, const std::string& message)> on_message;
         // A key press in the page; true when the shell took it (its own menu commands).
         std::function<bool(UINT virtual_key)> on_key;
+        // A top-level navigation or a request for a new window; true lets a navigation go on
+        // in the view (a new window is never opened).
+        std::function<bool(const std::string& url, bool user_initiated)> on_navigation;
     };
 
     WebViewHost() = default;

@@ -14,6 +14,7 @@ target_link_libraries(quillora_shell PUBLIC nlohmann_json::nlohmann_json Threads
 target_compile_options(quillora_shell PRIVATE -Wall -Wextra)
 
 add_library(quillora_win32 STATIC
+  ${_win32}/close_messages.cpp
   ${_win32}/webview2_host.cpp
   ${_win32}/win32_backend.cpp
   ${_win32}/win32_menu.cpp)

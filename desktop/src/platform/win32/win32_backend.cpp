@@ -11,6 +11,7 @@
 #include "shell/crash_report.h"
 #include "shell/env.h"
 #include "shell/install_layout.h"
+#include "shell/navigation_policy.h"
 #include "shell/product.h"
 #include "shell/startup_messages.h"
 #include "shell/wide_text.h"
@@ -119,12 +120,19 @@ Status Win32Backend::open_main_window(const std::string& url) {
     window_ = CreateWindowExW(0, kWindowClass, wide_from_utf8(product::kBrand).c_str(), WS_OVERLAPPEDWINDOW,
                               CW_USEDEFAULT, CW_USEDEFAULT, size.cx, size.cy, nullptr, menu_.bar, instance, this);
     if (window_ == nullptr) return Failure{"无法创建窗口：" + error_text(GetLastError()), true};
+    close_messages_.emplace(window_, CloseMessages::Actions{
+                                         [this] { evaluate_script(product::kMainWindowLabel, kBeforeCloseScript); },
+                                         [this] {
+                                             if (window_ != nullptr) DestroyWindow(window_);
+                                         }});
+    app_port_ = loopback_port(url).value_or(0);
 
     const std::string bridge = bridge_init_script("window.chrome.webview.postMessage(message)");
     auto created = web_view_.create(
         window_, web_view_data_folder(), bridge,
         {[this](const std::string& source, const std::string& message) { on_page_message(source, message); },
-         [this](UINT key) { return on_page_key(key); }});
+         [this](UINT key) { return on_page_key(key); },
+         [this](const std::string& target, bool user) { return on_navigation(target, user); }});
     if (!created) {
         // A failed start leaves no window behind; its end must not end the loop before the
         // failure report has been shown.
@@ -152,6 +160,9 @@ LRESULT CALLBACK Win32Backend::window_proc(HWND window, UINT message, WPARAM wpa
 }
 
 LRESULT Win32Backend::handle(UINT message, WPARAM wparam, LPARAM lparam) {
+    if (close_messages_) {
+        if (auto result = close_messages_->handle(message, wparam, lparam)) return *result;
+    }
     switch (message) {
         case WM_SIZE:
             web_view_.fit(window_);
@@ -191,7 +202,7 @@ void Win32Backend::on_menu_item(UINT id) {
             MessageBoxW(window_, text.c_str(), wide_from_utf8(product::kBrand).c_str(), MB_OK | MB_ICONINFORMATION);
             return;
         }
-        case StandardAction::Exit: request_exit(0); return;
+        case StandardAction::Exit: PostMessageW(window_, WM_CLOSE, 0, 0); return;
         default: press_in_page(item.action); return;
     }
 }
@@ -235,6 +246,24 @@ bool Win32Backend::on_page_key(UINT virtual_key) {
             on_menu_item(accel.cmd);
             return true;
         }
+    }
+    return false;
+}
+
+void Win32Backend::answer_close(CloseAnswer answer) {
+    if (close_messages_) close_messages_->page_answered(answer);
+}
+
+bool Win32Backend::on_navigation(const std::string& url, bool user_initiated) {
+    switch (decide_navigation(url, app_port_, user_initiated)) {
+        case NavigationDecision::Allow:
+            return true;
+        case NavigationDecision::OpenExternally:
+            if (auto opened = open_url(url); !opened) std::cerr << "[quillora] " << opened.error() << '\n';
+            return false;
+        case NavigationDecision::Drop:
+            std::cerr << "[quillora] navigation refused: " << url << '\n';
+            return false;
     }
     return false;
 }

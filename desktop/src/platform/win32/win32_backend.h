@@ -3,6 +3,10 @@
 // system's dialogs and link handler.
 #include <windows.h>
 
+#include <cstdint>
+#include <optional>
+
+#include "platform/win32/close_messages.h"
 #include "platform/win32/webview2_host.h"
 #include "platform/win32/win32_menu.h"
 #include "shell/backend.h"
@@ -34,8 +38,10 @@ public:
     std::string window_title() override;
     Status open_url(const std::string& url) override;
     Result<std::vector<std::string>> open_dialog(const OpenDialogOptions& options) override;
+    void answer_close(CloseAnswer answer) override;
 
 private:
+    bool on_navigation(const std::string& url, bool user_initiated);
     static LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
     void on_menu_item(UINT id);
@@ -50,6 +56,8 @@ private:
     HWND window_ = nullptr;
     bool quit_on_destroy_ = true;
     WebViewHost web_view_;
+    std::optional<CloseMessages> close_messages_;
+    std::uint16_t app_port_ = 0;
 };
 
 // Whether dialogs are replaced by lines on standard error (see kNoDialogsVariable).
