@@ -2,6 +2,7 @@
 
 #include "actions/ai_chat.h"
 #include "actions/export_document.h"
+#include "platform/native_path.h"
 #include "platform/paths.h"
 #include "store/migrations.h"
 
@@ -12,8 +13,9 @@ ServiceApp::ServiceApp(AppOptions o) {
   dataDir_ = o.dataDir.empty() ? resolveDataDir(settings_->get().dataDir) : o.dataDir;
   dataDir_ = std::filesystem::absolute(dataDir_);
   ensurePrivateDir(dataDir_);
-  settings_->setActiveDataDir(dataDir_.string());
-  db_ = std::make_unique<Database>((dataDir_ / "quillora.db").string());
+  settings_->setActiveDataDir(pathToUtf8(dataDir_));
+  // SQLite takes its file names as UTF-8 on every system.
+  db_ = std::make_unique<Database>(pathToUtf8(dataDir_ / "quillora.db"));
   migrate(*db_);
 
   registerDocumentActions(actions_);
