@@ -3,6 +3,7 @@
 
 #include "actions/action_error.h"
 #include "actions/registry.h"
+#include "platform/native_path.h"
 #include "platform/settings_store.h"
 #include "text/utf8.h"
 #include "util/ids.h"
@@ -37,7 +38,7 @@ json settingsReply(const SettingsStore& store) {
 std::string validateDataDir(const std::string& raw) {
   std::string dir = trim(raw);
   if (dir.empty()) throw ActionError("BAD_PARAM", {"请输入目录路径", "Please enter a directory path"});
-  fs::path p(dir);
+  fs::path p = pathFromUtf8(dir);
   if (!p.is_absolute())
     throw ActionError("BAD_PARAM", {"请填写完整的绝对路径，例如 /home/me/writing", "Please enter a full absolute path, for example /home/me/writing"});
   std::error_code ec;
@@ -54,7 +55,7 @@ std::string validateDataDir(const std::string& raw) {
     }
   }
   fs::remove(probe, ec);
-  return fs::weakly_canonical(p, ec).string();
+  return pathToUtf8(fs::weakly_canonical(p, ec));
 }
 
 std::string validateBaseUrl(const std::string& raw) {

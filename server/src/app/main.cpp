@@ -1,37 +1,29 @@
 #include <csignal>
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
 #include <string>
 
+#include "app/launch_environment.h"
 #include "app/service_app.h"
+#include "platform/native_path.h"
 
 namespace {
 
 quillora::ServiceApp* g_app = nullptr;
 
-std::string env(const char* name, const char* fallback) {
-  const char* v = std::getenv(name);
-  return (v && *v) ? std::string(v) : std::string(fallback);
-}
-
 }  // namespace
 
 int main() {
-  std::string portText = env("PORT", "8420");
-  char* end = nullptr;
-  long port = std::strtol(portText.c_str(), &end, 10);
-  if (!end || *end != '\0' || port < 1 || port > 65535) {
-    std::cerr << "[quillora-server] PORT must be a number from 1 to 65535, got \"" << portText << "\"\n";
+  auto read = quillora::optionsFromEnvironment();
+  if (auto* error = std::get_if<std::string>(&read)) {
+    std::cerr << "[quillora-server] " << *error << "\n";
     return 2;
   }
-  quillora::AppOptions options;
-  options.host = env("HOST", "127.0.0.1");
-  options.port = static_cast<int>(port);
-  options.webRoot = env("QUILLORA_WEB_ROOT", "dist-h5");
+  const quillora::AppOptions options = std::get<quillora::AppOptions>(read);
   if (!std::filesystem::is_directory(options.webRoot))
-    std::cerr << "[quillora-server] warning: web root " << options.webRoot << " is not a folder; pages will not load\n";
+    std::cerr << "[quillora-server] warning: web root " << quillora::pathToUtf8(options.webRoot)
+              << " is not a folder; pages will not load\n";
 
   try {
     quillora::ServiceApp app(options);
@@ -43,7 +35,7 @@ int main() {
                 << " (is the port in use?)\n";
       return 1;
     }
-    std::cerr << "[quillora-server] data folder " << app.dataDir().string() << "\n";
+    std::cerr << "[quillora-server] data folder " << quillora::pathToUtf8(app.dataDir()) << "\n";
     std::cerr << "[quillora-server] listening on http://" << options.host << ":" << options.port << "/\n";
     bool ok = app.serve();
     g_app = nullptr;

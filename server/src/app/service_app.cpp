@@ -3,6 +3,7 @@
 #include "actions/ai_chat.h"
 #include "actions/backups.h"
 #include "actions/export_document.h"
+#include "platform/native_path.h"
 #include "platform/paths.h"
 #include "store/migrations.h"
 
@@ -13,11 +14,12 @@ ServiceApp::ServiceApp(AppOptions o) {
   dataDir_ = o.dataDir.empty() ? resolveDataDir(settings_->get().dataDir) : o.dataDir;
   dataDir_ = std::filesystem::absolute(dataDir_);
   ensurePrivateDir(dataDir_);
-  settings_->setActiveDataDir(dataDir_.string());
+  settings_->setActiveDataDir(pathToUtf8(dataDir_));
   const auto dbFile = dataDir_ / "quillora.db";
   // Asked before opening: opening the database writes its WAL file.
   const bool changed = changedSinceLastBackup(dbFile, dataDir_ / "backups");
-  db_ = std::make_unique<Database>(dbFile.string());
+  // SQLite takes its file names as UTF-8 on every system.
+  db_ = std::make_unique<Database>(pathToUtf8(dbFile));
   backups_ = std::make_unique<BackupService>(*db_, dataDir_ / "backups");
   if (changed) backups_->createLogged("start-up");
   migrate(*db_);

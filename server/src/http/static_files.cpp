@@ -4,6 +4,8 @@
 #include <cctype>
 #include <unordered_map>
 
+#include "platform/native_path.h"
+
 namespace quillora {
 
 namespace fs = std::filesystem;
@@ -20,7 +22,7 @@ std::string contentTypeFor(const fs::path& file) {
       {".woff2", "font/woff2"},                  {".ttf", "font/ttf"},
       {".txt", "text/plain; charset=utf-8"},     {".md", "text/markdown; charset=utf-8"},
       {".wasm", "application/wasm"},             {".webmanifest", "application/manifest+json"}};
-  std::string ext = file.extension().string();
+  std::string ext = pathToUtf8(file.extension());
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
   auto it = types.find(ext);
   return it == types.end() ? "application/octet-stream" : it->second;
@@ -42,7 +44,7 @@ std::optional<StaticFile> resolveStaticFile(const fs::path& webRoot, const std::
   std::error_code ec;
   fs::path root = fs::canonical(webRoot, ec);
   if (ec) return std::nullopt;
-  fs::path full = fs::canonical(root / fs::path(rel), ec);
+  fs::path full = fs::canonical(root / pathFromUtf8(rel), ec);
   if (ec || !fs::is_regular_file(full, ec)) return std::nullopt;
   // Symlinks inside the root must not lead outside it.
   auto r = root.native(), f = full.native();

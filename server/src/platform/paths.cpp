@@ -1,43 +1,38 @@
 #include "platform/paths.h"
 
-#include <cstdlib>
+#include "platform/native_path.h"
 
 namespace quillora {
 
 namespace fs = std::filesystem;
 
 namespace {
-std::string env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? std::string(v) : std::string();
-}
-
 fs::path home() {
-  std::string h = env("HOME");
-  return h.empty() ? fs::current_path() : fs::path(h);
+  std::string h = envUtf8("HOME");
+  return h.empty() ? fs::current_path() : pathFromUtf8(h);
 }
 }  // namespace
 
 fs::path configDir() {
-  if (auto v = env("QUILLORA_CONFIG_DIR"); !v.empty()) return v;
+  if (auto v = envUtf8("QUILLORA_CONFIG_DIR"); !v.empty()) return pathFromUtf8(v);
 #ifdef _WIN32
-  if (auto v = env("APPDATA"); !v.empty()) return fs::path(v) / "Quillora";
+  if (auto v = envUtf8("APPDATA"); !v.empty()) return pathFromUtf8(v) / "Quillora";
 #endif
-  if (auto v = env("XDG_CONFIG_HOME"); !v.empty()) return fs::path(v) / "quillora";
+  if (auto v = envUtf8("XDG_CONFIG_HOME"); !v.empty()) return pathFromUtf8(v) / "quillora";
   return home() / ".config" / "quillora";
 }
 
 fs::path defaultDataDir() {
 #ifdef _WIN32
-  if (auto v = env("LOCALAPPDATA"); !v.empty()) return fs::path(v) / "Quillora";
+  if (auto v = envUtf8("LOCALAPPDATA"); !v.empty()) return pathFromUtf8(v) / "Quillora";
 #endif
-  if (auto v = env("XDG_DATA_HOME"); !v.empty()) return fs::path(v) / "quillora";
+  if (auto v = envUtf8("XDG_DATA_HOME"); !v.empty()) return pathFromUtf8(v) / "quillora";
   return home() / ".local" / "share" / "quillora";
 }
 
 fs::path resolveDataDir(const std::string& configured) {
-  if (auto v = env("QUILLORA_DATA_DIR"); !v.empty()) return v;
-  if (!configured.empty()) return configured;
+  if (auto v = envUtf8("QUILLORA_DATA_DIR"); !v.empty()) return pathFromUtf8(v);
+  if (!configured.empty()) return pathFromUtf8(configured);
   return defaultDataDir();
 }
 

@@ -15,6 +15,7 @@
 #include "platform/win/dpapi_secret.h"
 #endif
 
+#include "platform/native_path.h"
 #include "platform/paths.h"
 
 namespace quillora {
@@ -64,24 +65,24 @@ json toJson(const AppSettings& s) {
 void writePrivateFile(const fs::path& path, const std::string& text) {
 #ifndef _WIN32
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) throw std::runtime_error("cannot write " + path.string());
+  if (fd < 0) throw std::runtime_error("cannot write " + pathToUtf8(path));
   const char* p = text.data();
   std::size_t left = text.size();
   while (left > 0) {
     ssize_t n = ::write(fd, p, left);
     if (n < 0) {
       ::close(fd);
-      throw std::runtime_error("cannot write " + path.string());
+      throw std::runtime_error("cannot write " + pathToUtf8(path));
     }
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) throw std::runtime_error("cannot write " + path.string());
+  if (::fsync(fd) != 0 || ::close(fd) != 0) throw std::runtime_error("cannot write " + pathToUtf8(path));
 #else
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
   out.flush();
-  if (!out) throw std::runtime_error("cannot write " + path.string());
+  if (!out) throw std::runtime_error("cannot write " + pathToUtf8(path));
 #endif
 }
 
