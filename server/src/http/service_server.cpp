@@ -1,5 +1,6 @@
 #include "http/service_server.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -27,6 +28,21 @@ void sendError(httplib::Response& res, int status, const Text& msg, const std::s
 }
 
 bool isApiPath(const std::string& path) { return path.rfind("/api/", 0) == 0; }
+
+// The library copies a body given as a string; a whole article (several MB) is instead
+// handed over and written from our own buffer.
+void sendEnvelope(httplib::Response& res, std::string envelope) {
+  constexpr std::size_t kCopyBelow = 64 * 1024;
+  if (envelope.size() < kCopyBelow) {
+    res.set_content(envelope, "application/json; charset=utf-8");
+    return;
+  }
+  auto body = std::make_shared<const std::string>(std::move(envelope));
+  res.set_content_provider(body->size(), "application/json; charset=utf-8",
+                           [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             return sink.write(body->data() + offset, std::min(length, body->size() - offset));
+                           });
+}
 
 }  // namespace
 
@@ -132,7 +148,7 @@ void ServiceServer::handleAction(const httplib::Request& req, httplib::Response&
       return;
     }
     json data = (*handler)(ctx, Params(body));
-    res.set_content(okEnvelope(data), "application/json; charset=utf-8");
+    sendEnvelope(res, okEnvelope(data));
     stamp();
   } catch (const ActionError& e) {
     sendError(res, e.httpStatus, e.message, e.code, ctx.lang);
