@@ -1,6 +1,8 @@
-// Editor benchmark: time from opening the editor route until the article is loaded and its
-// full text is shown, for a 100000-character and a 1,000,000-character article, and the time
-// from a keystroke until the text box shows it in a paragraph of about 100000 characters.
+// Editor benchmark: time from opening the editor route until the editor is ready (the full
+// text shown down to the last paragraph's current version, and the sidebar holding every
+// chapter), for a 100000-character article and a 1,000,000-character one (20 chapters of 50
+// paragraphs, 3 versions each), and the time from a keystroke until the text box shows it
+// in a paragraph of about 100000 characters.
 //
 //   npm run build -w @quillora/client && cmake --build build -j2 --target quillora-server
 //   node bench/editor-open.mjs [runs]
@@ -50,10 +52,12 @@ async function seed(rpc, { title, chapters, perChapter, length, versions }) {
     }
     if (index === 0) first = { chapterId, paragraphId: paragraph.id };
   });
-  return { docId: doc.id, first };
+  // The text the full view ends with: the current (last) version of the last paragraph.
+  const total = chapters * perChapter;
+  return { docId: doc.id, first, chapters, lastMarker: `第${total - 1 + versions - 1}段` };
 }
 
-async function timeOpen(browser, url, docId) {
+async function timeOpen(browser, url, { docId, chapters, lastMarker }) {
   const times = [];
   for (let i = 0; i < RUNS; i++) {
     const page = await browser.newPage();
@@ -62,8 +66,12 @@ async function timeOpen(browser, url, docId) {
     await page.locator('.home-card').first().waitFor();
     const start = Date.now();
     await page.goto(`${url}#/pages/edit/index?docId=${docId}`);
-    await page.locator('.editor-readonly').waitFor();
-    await page.waitForFunction(() => (document.querySelector('.editor-readonly')?.textContent ?? '').length > 100);
+    await page.waitForFunction(
+      ([n, marker]) =>
+        document.querySelectorAll('.sidebar-chapter').length === n &&
+        (document.querySelector('.editor-readonly')?.textContent ?? '').includes(marker),
+      [chapters, lastMarker],
+    );
     times.push(Date.now() - start);
     await page.close();
   }
@@ -108,15 +116,15 @@ const { svc, browser, rpc } = ws;
 try {
   let t = Date.now();
   const small = await seed(rpc, { title: '10万字', chapters: 10, perChapter: 10, length: 1000, versions: 1 });
-  const large = await seed(rpc, { title: '100万字', chapters: 50, perChapter: 20, length: 1000, versions: 3 });
+  const large = await seed(rpc, { title: '100万字', chapters: 20, perChapter: 50, length: 1000, versions: 3 });
   // One paragraph close to the paragraph limit of 100000, leaving room for the keystrokes.
   const long = await seed(rpc, { title: '长段落', chapters: 1, perChapter: 1, length: 100000 - KEYSTROKES, versions: 1 });
   console.log(`seeded in ${((Date.now() - t) / 1000).toFixed(1)} s`);
 
-  const smallTimes = await timeOpen(browser, svc.url, small.docId);
+  const smallTimes = await timeOpen(browser, svc.url, small);
   console.log(`open 100000 chars (100 paragraphs):         median ${median(smallTimes)} ms  runs ${smallTimes.join(' ')}`);
-  const largeTimes = await timeOpen(browser, svc.url, large.docId);
-  console.log(`open 1000000 chars (1000 paragraphs x 3 v): median ${median(largeTimes)} ms  runs ${largeTimes.join(' ')}`);
+  const largeTimes = await timeOpen(browser, svc.url, large);
+  console.log(`open 1000000 chars (20 x 50 paragraphs x 3 v): median ${median(largeTimes)} ms  runs ${largeTimes.join(' ')}`);
   const { latencies, length } = await keystrokeLatency(browser, svc.url, long.docId, long.first);
   console.log(
     `keystroke to text box, paragraph of ${length} chars: median ${median(latencies).toFixed(1)} ms, ` +

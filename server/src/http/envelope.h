@@ -8,7 +8,9 @@
 namespace quillora {
 
 inline std::string okEnvelope(const nlohmann::json& data) {
-  std::string out = "{\"success\":true,\"data\":";
+  std::string out;
+  out.reserve(32 + jsonSizeHint(data));
+  out += "{\"success\":true,\"data\":";
   appendJson(out, data);
   out += '}';
   return out;

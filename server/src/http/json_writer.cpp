@@ -94,6 +94,25 @@ void appendJson(std::string& out, const nlohmann::json& v) {
   }
 }
 
+std::size_t jsonSizeHint(const nlohmann::json& v) {
+  switch (v.type()) {
+    case nlohmann::json::value_t::string:
+      return v.get_ref<const std::string&>().size() + 2;
+    case nlohmann::json::value_t::object: {
+      std::size_t n = 2;
+      for (auto it = v.begin(); it != v.end(); ++it) n += it.key().size() + 4 + jsonSizeHint(it.value());
+      return n;
+    }
+    case nlohmann::json::value_t::array: {
+      std::size_t n = 2;
+      for (const auto& e : v) n += 1 + jsonSizeHint(e);
+      return n;
+    }
+    default:
+      return 8;
+  }
+}
+
 std::string toJson(const nlohmann::json& value) {
   std::string out;
   out.reserve(256);

@@ -39,6 +39,21 @@ struct InlineQueue : httplib::TaskQueue {
 // Set while a worker serves a stream request that found every stream worker busy.
 thread_local bool t_streamRefused = false;
 
+// The library copies a body given as a string; a whole article (several MB) is instead
+// handed over and written from our own buffer.
+void sendEnvelope(httplib::Response& res, std::string envelope) {
+  constexpr std::size_t kCopyBelow = 64 * 1024;
+  if (envelope.size() < kCopyBelow) {
+    res.set_content(envelope, "application/json; charset=utf-8");
+    return;
+  }
+  auto body = std::make_shared<const std::string>(std::move(envelope));
+  res.set_content_provider(body->size(), "application/json; charset=utf-8",
+                           [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             return sink.write(body->data() + offset, std::min(length, body->size() - offset));
+                           });
+}
+
 }  // namespace
 
 ServiceServer::ServiceServer(ServiceConfig config, Database& db, SettingsStore& settings, const ActionRegistry& actions)
@@ -155,7 +170,7 @@ void ServiceServer::handleAction(const httplib::Request& req, httplib::Response&
       return;
     }
     json data = (*handler)(ctx, Params(body));
-    res.set_content(okEnvelope(data), "application/json; charset=utf-8");
+    sendEnvelope(res, okEnvelope(data));
     stamp();
   } catch (const ActionError& e) {
     sendError(res, e.httpStatus, e.message, e.code, ctx.lang);
