@@ -194,6 +194,28 @@ export default function DocumentEditPage() {
     })();
   }, [reviewSeq, docId, doSave]);
 
+  // The assistant panel does not depend on the typed text: the same element lets React skip it
+  // on every keystroke instead of redrawing the whole conversation.
+  const activeDraftId = dm.activeCurrentDraftId;
+  const aiRegion = useMemo(
+    () => (
+      <div className="ai-region" data-auto-review={autoReview || undefined}>
+        <AiPanel
+          docId={docId}
+          selection={view.selection}
+          reviewContext={reviewContext}
+          editingAttachmentId={view.editingAttachmentId}
+          viewingChapterId={view.viewingChapterId}
+          viewingFullText={view.viewingFullText}
+          currentDraftId={activeDraftId}
+          autoReview={autoReview}
+          onAutoReviewDone={endAutoReview}
+        />
+      </div>
+    ),
+    [docId, view.selection, reviewContext, view.editingAttachmentId, view.viewingChapterId, view.viewingFullText, activeDraftId, autoReview, endAutoReview],
+  );
+
   if (booting) {
     return (
       <LayoutShell
@@ -252,21 +274,7 @@ export default function DocumentEditPage() {
           viewTitle={view.viewingFullText ? t('sidebar.fulltext') : (chapterTitle(view.viewingChapterId ?? undefined) ?? '')}
         />
       }
-      ai={
-        <div className="ai-region" data-auto-review={autoReview || undefined}>
-          <AiPanel
-            docId={docId}
-            selection={view.selection}
-            reviewContext={reviewContext}
-            editingAttachmentId={editingType}
-            viewingChapterId={view.viewingChapterId}
-            viewingFullText={view.viewingFullText}
-            currentDraftId={dm.activeCurrentDraftId}
-            autoReview={autoReview}
-            onAutoReviewDone={endAutoReview}
-          />
-        </div>
-      }
+      ai={aiRegion}
     >
       <UnsavedDialog
         open={guard.showUnsavedDialog}

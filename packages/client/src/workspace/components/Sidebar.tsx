@@ -13,12 +13,12 @@ import { useChapterStore } from '../stores/chapterStore';
 import { useDocumentStore } from '../stores/documentStore';
 import { useParagraphDraftStore } from '../stores/paragraphDraftStore';
 import { useParagraphStore } from '../stores/paragraphStore';
-import type { Article, Paragraph, Template } from '../types';
+import type { Article, Template } from '../types';
 import type { ParagraphSelection } from '../hooks/useViewMode';
 import { ManuscriptSearch } from '../search/ManuscriptSearch';
 import { CreateEntry, RenameInput } from './InlineEdit';
-import { RowMenu } from './RowMenu';
-import { chapterCounts, iconSize, paragraphCount, versionCount } from './sidebarCounts';
+import { SidebarChapter, type SidebarChapterActions } from './SidebarChapter';
+import { chapterCounts, iconSize, versionCount } from './sidebarCounts';
 
 export interface SidebarProps {
   docId: string;
@@ -45,16 +45,14 @@ type PendingDelete =
 
 const LOGO_SRC = `${import.meta.env.BASE_URL}logo.png`;
 
+const moveFailed = (err: unknown) => console.error('[reorder]', err);
+
 function swapped(ids: string[], index: number, offset: -1 | 1): string[] | null {
   const other = index + offset;
   if (other < 0 || other >= ids.length) return null;
   const next = [...ids];
   [next[index], next[other]] = [next[other], next[index]];
   return next;
-}
-
-function paragraphLabel(t: ReturnType<typeof useT>, p: Paragraph, index: number): string {
-  return p.name || t('sidebar.paragraphN', { n: index + 1 });
 }
 
 /** The outline: article title, full text, attachments and the chapters with their paragraphs. */
@@ -113,14 +111,45 @@ export const Sidebar = memo(function Sidebar(props: SidebarProps) {
     }
   }, [docId, paragraphsByChapter]);
 
-  const toggleMenu = (menu: Exclude<OpenMenu, null | { kind: 'article' }>) =>
-    setOpenMenu((m) => (m && m.kind === menu.kind && 'id' in m && m.id === menu.id ? null : menu));
-  const toggle = (chapterId: string) =>
-    setExpanded((prev) => {
-      const next = new Set(prev);
-      if (!next.delete(chapterId)) next.add(chapterId);
-      return next;
-    });
+  // Row callbacks read the latest props through a ref, so the object stays the same and the
+  // memoised chapter rows redraw only when their own data changes.
+  const latest = useRef({ props, chapters, paragraphsByChapter });
+  latest.current = { props, chapters, paragraphsByChapter };
+  const rowActions = useMemo<SidebarChapterActions>(
+    () => ({
+      toggle: (chapterId) =>
+        setExpanded((prev) => {
+          const next = new Set(prev);
+          if (!next.delete(chapterId)) next.add(chapterId);
+          return next;
+        }),
+      toggleMenu: (kind, id) => setOpenMenu((m) => (m && m.kind === kind && 'id' in m && m.id === id ? null : { kind, id })),
+      closeMenu: () => setOpenMenu(null),
+      renameChapter: setRenamingChapter,
+      renameParagraph: setRenamingParagraph,
+      openNewParagraph: (chapterId, onlyIf) =>
+        setNewParagraphFor((cur) => (onlyIf === undefined || cur === onlyIf ? chapterId : cur)),
+      askDelete: setPendingDelete,
+      selectChapter: (chapterId) => latest.current.props.onSelectChapter(chapterId),
+      selectParagraph: (chapterId, paragraphId) => latest.current.props.onSelectParagraph(chapterId, paragraphId),
+      move: (kind, chapterId, index, offset) => {
+        const { props: p, chapters: cs, paragraphsByChapter: held } = latest.current;
+        if (kind === 'chapter') {
+          const order = swapped(cs.map((c) => c.id), index, offset);
+          if (order) useChapterStore.getState().reorderChapters(p.docId, order).catch(moveFailed);
+        } else {
+          const order = swapped((held[chapterId] ?? []).map((x) => x.id), index, offset);
+          if (order) useParagraphStore.getState().reorderParagraphs(p.docId, chapterId, order).catch(moveFailed);
+        }
+      },
+      saveFailed: (err) => {
+        console.error('[rename]', err);
+        showErrorToast(t('error.saveFailed'));
+      },
+    }),
+    // `t` follows the language; everything else is read through the ref.
+    [t],
+  );
 
   const renameArticle = async (title: string) => {
     try {
@@ -130,11 +159,6 @@ export const Sidebar = memo(function Sidebar(props: SidebarProps) {
       showErrorToast(t('error.saveFailed'));
     }
   };
-  const saveFailed = (err: unknown) => {
-    console.error('[rename]', err);
-    showErrorToast(t('error.saveFailed'));
-  };
-  const moveFailed = (err: unknown) => console.error('[reorder]', err);
 
   const confirmDelete = async () => {
     if (!pendingDelete || deleting.current) return;
@@ -252,124 +276,31 @@ export const Sidebar = memo(function Sidebar(props: SidebarProps) {
     </div>
   );
 
-  const chapterIds = chapters.map((c) => c.id);
   const chaptersBlock = (
     <div className="sidebar-chapters">
       <div className="sidebar-section-head">
         <Icon name="outline" size={small} />
         <span>{t('sidebar.chapters')}</span>
       </div>
-      {chapters.map((chapter, ci) => {
-        const isExpanded = expanded.has(chapter.id);
-        const paragraphs = paragraphsByChapter[chapter.id] ?? [];
-        const paragraphIds = paragraphs.map((p) => p.id);
-        const counts = byChapter[chapter.id];
-        return (
-          <div key={chapter.id} className="sidebar-chapter" data-chapter-id={chapter.id}>
-            <div className={cn('sidebar-row', props.viewingChapterId === chapter.id && 'sidebar-row-active')}>
-              <button
-                type="button"
-                className="sidebar-arrow"
-                aria-label="toggle"
-                onClick={() => toggle(chapter.id)}
-              >
-                <Icon name={isExpanded ? 'chevronDown' : 'chevronRight'} size={small} />
-              </button>
-              {renamingChapter === chapter.id ? (
-                <RenameInput
-                  initial={chapter.title}
-                  onCommit={(title) => useChapterStore.getState().updateChapter(docId, chapter.id, { title }).catch(saveFailed)}
-                  onClose={() => setRenamingChapter(null)}
-                />
-              ) : (
-                <span
-                  className="sidebar-row-label"
-                  onClick={() => {
-                    toggle(chapter.id);
-                    props.onSelectChapter(chapter.id);
-                  }}
-                >
-                  {chapter.title}
-                </span>
-              )}
-              {counts?.loaded && <span className="sidebar-count">{t('sidebar.wordCount', { n: counts.count })}</span>}
-              <RowMenu
-                open={openMenu?.kind === 'chapter' && openMenu.id === chapter.id}
-                onToggle={() => toggleMenu({ kind: 'chapter', id: chapter.id })}
-                isFirst={ci === 0}
-                isLast={ci === chapters.length - 1}
-                deleteLabel={t('sidebar.deleteChapter')}
-                onClose={() => setOpenMenu(null)}
-                onMove={(offset) => {
-                  const order = swapped(chapterIds, ci, offset);
-                  if (order) useChapterStore.getState().reorderChapters(docId, order).catch(moveFailed);
-                }}
-                onRename={() => setRenamingChapter(chapter.id)}
-                onDelete={() => setPendingDelete({ kind: 'chapter', chapterId: chapter.id, name: chapter.title })}
-              />
-            </div>
-            {isExpanded && (
-              <div className="sidebar-paragraphs">
-                {paragraphs.map((p, pi) => {
-                  const count = paragraphCount(p, draftsByParagraph);
-                  const hasVersions = (draftsByParagraph[p.id]?.length ?? 0) > 0;
-                  const label = paragraphLabel(t, p, pi);
-                  return (
-                    <div
-                      key={p.id}
-                      data-paragraph-id={p.id}
-                      className={cn('sidebar-row', selection?.paragraphId === p.id && 'sidebar-row-active')}
-                    >
-                      {renamingParagraph === p.id ? (
-                        <RenameInput
-                          initial={p.name}
-                          onCommit={(name) =>
-                            useParagraphStore
-                              .getState()
-                              .updateParagraphName(docId, chapter.id, p.id, name)
-                              .catch(saveFailed)
-                          }
-                          onClose={() => setRenamingParagraph(null)}
-                        />
-                      ) : (
-                        <span className="sidebar-row-label" onClick={() => props.onSelectParagraph(chapter.id, p.id)}>
-                          {label}
-                        </span>
-                      )}
-                      {hasVersions && count !== null && (
-                        <span className="sidebar-count">{t('sidebar.wordCount', { n: count })}</span>
-                      )}
-                      <RowMenu
-                        open={openMenu?.kind === 'paragraph' && openMenu.id === p.id}
-                        onToggle={() => toggleMenu({ kind: 'paragraph', id: p.id })}
-                        isFirst={pi === 0}
-                        isLast={pi === paragraphs.length - 1}
-                        deleteLabel={t('common.delete')}
-                        onClose={() => setOpenMenu(null)}
-                        onMove={(offset) => {
-                          const order = swapped(paragraphIds, pi, offset);
-                          if (order) useParagraphStore.getState().reorderParagraphs(docId, chapter.id, order).catch(moveFailed);
-                        }}
-                        onRename={() => setRenamingParagraph(p.id)}
-                        onDelete={() =>
-                          setPendingDelete({ kind: 'paragraph', chapterId: chapter.id, paragraphId: p.id, name: label })
-                        }
-                      />
-                    </div>
-                  );
-                })}
-                <CreateEntry
-                  label={t('sidebar.newParagraph')}
-                  open={newParagraphFor === chapter.id}
-                  onOpen={() => setNewParagraphFor(chapter.id)}
-                  onClose={() => setNewParagraphFor((cur) => (cur === chapter.id ? null : cur))}
-                  onCreate={(name) => useParagraphStore.getState().createParagraph(docId, chapter.id, name)}
-                />
-              </div>
-            )}
-          </div>
-        );
-      })}
+      {chapters.map((chapter, ci) => (
+        <SidebarChapter
+          key={chapter.id}
+          docId={docId}
+          chapter={chapter}
+          index={ci}
+          isLast={ci === chapters.length - 1}
+          expanded={expanded.has(chapter.id)}
+          active={props.viewingChapterId === chapter.id}
+          selectedParagraphId={selection?.chapterId === chapter.id ? selection.paragraphId : null}
+          countLoaded={!!byChapter[chapter.id]?.loaded}
+          count={byChapter[chapter.id]?.count ?? 0}
+          openMenu={openMenu && openMenu.kind !== 'article' ? openMenu.id : null}
+          renaming={renamingChapter === chapter.id}
+          renamingParagraphId={renamingParagraph}
+          newParagraphOpen={newParagraphFor === chapter.id}
+          actions={rowActions}
+        />
+      ))}
       <CreateEntry
         label={t('sidebar.newChapter')}
         open={newChapterOpen}

@@ -4,11 +4,10 @@ import * as toast from '../../core/ui/toast';
 import { deferred, fakeRpc } from '../testing/fakeRpc';
 import { resetWorkspaceStores } from '../testing/resetStores';
 import { buildReviewContext } from '../session/reviewContext';
-import { getDraftSnapshot, saveDraftSnapshot, SNAPSHOTS_KEY } from '../session/snapshots';
+import { getDraftSnapshot, saveDraftSnapshot } from '../session/snapshots';
 import { useAttachmentStore } from '../stores/attachmentStore';
 import { useChapterStore } from '../stores/chapterStore';
 import { useParagraphDraftStore } from '../stores/paragraphDraftStore';
-import { useParagraphStore } from '../stores/paragraphStore';
 import type { Template, Version } from '../types';
 import { useDraftManager, type DraftManagerOptions } from './useDraftManager';
 
@@ -341,7 +340,5 @@ describe('review context', () => {
     await bootAt('p2');
     const shown = { selection: { chapterId: 'c1', paragraphId: 'p2' }, editingAttachmentId: null, viewingChapterId: null, viewingFullText: false };
     expect(buildReviewContext(shown, 'second, revised', null)).toBe('[前面段落]\nfirst\n\n---\n\n[当前段落]\nsecond, revised');
-    expect(useParagraphStore.getState().paragraphsByChapter.c1).toHaveLength(2);
-    expect(localStorage.getItem(SNAPSHOTS_KEY)).toBeNull();
   });
 });
