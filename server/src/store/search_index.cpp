@@ -94,7 +94,11 @@ const std::string& searchIndexMigration() {
 }
 
 void rebuildSearchIndex(Connection& c) {
-  c.exec(std::string("DELETE FROM search_text; DELETE FROM search_entries;") + kFill);
+  // Deleting the rows of an FTS5 table one by one reads every text again; a new empty table
+  // costs nothing. The triggers name the table and find the new one.
+  c.exec(std::string("DROP TABLE search_text; DELETE FROM search_entries;"
+                     "CREATE VIRTUAL TABLE search_text USING fts5(body, tokenize = 'trigram case_sensitive 0');") +
+         kFill);
 }
 
 std::string ftsPhrase(std::string_view text) {
@@ -128,7 +132,7 @@ ORDER BY d.time_updated DESC, d.id, e.kind <> 'attachment', a.type, c.position, 
 }  // namespace
 
 void visitIndexedTexts(Connection& c, const std::string& docId, const std::string* ftsQuery,
-                       const std::function<bool(IndexedText&&)>& visit) {
+                       const std::string* literal, const std::function<bool(IndexedText&&)>& visit) {
   std::string sql = kSelect;
   if (ftsQuery) {
     sql += "FROM search_text s JOIN search_entries e ON e.id = s.rowid";
@@ -139,10 +143,12 @@ void visitIndexedTexts(Connection& c, const std::string& docId, const std::strin
     sql += kJoins;
     sql += "WHERE (?2 = '' OR e.doc_id = ?2)";
   }
+  if (literal) sql += " AND instr(s.body, ?3) > 0";
   sql += kOrder;
   auto st = c.prepare(sql);
   if (ftsQuery) st.bind(1, *ftsQuery);
   st.bind(2, docId);
+  if (literal) st.bind(3, *literal);
   while (st.step()) {
     IndexedText t{st.text(0), st.text(1), st.text(2), st.text(3), st.text(4),
                   st.text(5), st.text(6), st.text(7), st.text(8), st.text(9)};
