@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <random>
 #include <sys/resource.h>
+#include <time.h>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,12 @@ double msSince(Clock::time_point t) {
 
 // CPU time of this process, user and system: on a shared machine the wall clock also counts
 // waiting for a core and for the disk.
+double threadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
 double cpuMs() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -71,10 +78,10 @@ std::string paragraphText(std::mt19937& rng, int index) {
   return out;
 }
 
-struct Figures {
-  double p50, p99, max;
-  std::size_t hits;
-};
+double at(std::vector<double> v, double fraction) {
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(fraction * v.size()))];
+}
 
 }  // namespace
 
@@ -135,28 +142,28 @@ int main(int argc, char** argv) {
     const ActionHandler& search = *registry.find("search.query");
 
     const char* queries[] = {"林黛玉", "Sherlock", "黛玉", "的", "不存在的词", "\"NEAR(x*", "进行"};
-    std::printf("\n%-14s %8s %8s %8s %6s  (%d rounds each, limit 100, whole article)\n", "query", "p50 ms", "p99 ms",
-                "max ms", "hits", rounds);
-    std::vector<double> all;
+    std::printf("\n%-14s %8s %8s %8s %8s %6s  (%d rounds each, limit 100, whole article)\n", "query", "p50 ms",
+                "p99 ms", "cpu p50", "cpu p99", "hits", rounds);
+    std::vector<double> all, allCpu;
     for (const char* q : queries) {
       json params = {{"docId", docId}, {"query", q}, {"limit", 100}};
       Params p(params);
-      std::vector<double> times;
+      std::vector<double> times, cpu;
       std::size_t hits = 0;
       for (int r = 0; r < rounds; ++r) {
         auto t = Clock::now();
+        double c0 = threadCpuMs();
         json reply = search(ctx, p);
+        cpu.push_back(threadCpuMs() - c0);
         times.push_back(msSince(t));
         hits = reply["hits"].size();
       }
-      std::sort(times.begin(), times.end());
-      auto at = [&](double f) { return times[std::min(times.size() - 1, static_cast<std::size_t>(f * times.size()))]; };
-      std::printf("%-14s %8.2f %8.2f %8.2f %6zu\n", q, at(0.5), at(0.99), times.back(), hits);
+      std::printf("%-14s %8.2f %8.2f %8.2f %8.2f %6zu\n", q, at(times, 0.5), at(times, 0.99), at(cpu, 0.5), at(cpu, 0.99), hits);
       all.insert(all.end(), times.begin(), times.end());
+      allCpu.insert(allCpu.end(), cpu.begin(), cpu.end());
     }
-    std::sort(all.begin(), all.end());
-    std::printf("all queries: p50 %.2f ms, p99 %.2f ms\n", all[all.size() / 2],
-                all[std::min(all.size() - 1, static_cast<std::size_t>(0.99 * all.size()))]);
+    std::printf("all queries: p50 %.2f ms, p99 %.2f ms wall; p50 %.2f ms, p99 %.2f ms CPU\n", at(all, 0.5),
+                at(all, 0.99), at(allCpu, 0.5), at(allCpu, 0.99));
   }
   std::filesystem::remove_all(dir);
   return 0;

@@ -113,17 +113,20 @@ std::string ftsPhrase(std::string_view text) {
 
 namespace {
 
-// Reading order; the body is read last so the sort carries only the keys it needs.
+// The text comes from the current version (the row the index was made from): reading it from
+// the FTS table costs a lookup of its own per row.
 constexpr const char* kSelect = R"SQL(
 SELECT e.kind, e.owner_id, e.doc_id, d.title,
        COALESCE(p.chapter_id, ''), COALESCE(c.title, ''), COALESCE(p.name, ''),
-       COALESCE(a.type, ''), COALESCE(a.name, ''), s.body
+       COALESCE(a.type, ''), COALESCE(a.name, ''), COALESCE(pv.content, av.content, '')
 )SQL";
 constexpr const char* kJoins = R"SQL(
 JOIN documents d ON d.id = e.doc_id
 LEFT JOIN paragraphs p ON e.kind = 'paragraph' AND p.id = e.owner_id
 LEFT JOIN chapters c ON c.id = p.chapter_id
 LEFT JOIN attachments a ON e.kind = 'attachment' AND a.id = e.owner_id
+LEFT JOIN paragraph_versions pv ON pv.id = p.current_draft_id
+LEFT JOIN attachment_versions av ON av.id = a.current_draft_id
 )SQL";
 constexpr const char* kOrder = R"SQL(
 ORDER BY d.time_updated DESC, d.id, e.kind <> 'attachment', a.type, c.position, p.position
@@ -139,11 +142,11 @@ void visitIndexedTexts(Connection& c, const std::string& docId, const std::strin
     sql += kJoins;
     sql += "WHERE search_text MATCH ?1 AND (?2 = '' OR e.doc_id = ?2)";
   } else {
-    sql += "FROM search_entries e JOIN search_text s ON s.rowid = e.id";
+    sql += "FROM search_entries e";
     sql += kJoins;
     sql += "WHERE (?2 = '' OR e.doc_id = ?2)";
   }
-  if (literal) sql += " AND instr(s.body, ?3) > 0";
+  if (literal) sql += " AND instr(COALESCE(pv.content, av.content, ''), ?3) > 0";
   sql += kOrder;
   auto st = c.prepare(sql);
   if (ftsQuery) st.bind(1, *ftsQuery);
