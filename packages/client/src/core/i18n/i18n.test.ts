@@ -29,11 +29,10 @@ describe('t', () => {
     expect(t('plugin.zhonly.hi')).toBe('你好');
   });
 
-  it('holds the same keys in both languages, none of the first 122 lost', () => {
+  it('holds the same 122 keys in both languages', () => {
     const zh = catalogueKeys('zh').filter((k) => !k.startsWith('plugin.'));
     const en = catalogueKeys('en').filter((k) => !k.startsWith('plugin.'));
-    // New features add keys; a catalogue shorter than the first full one has lost some.
-    expect(zh.length).toBeGreaterThanOrEqual(122);
+    expect(zh).toHaveLength(122);
     expect(new Set(en)).toEqual(new Set(zh));
     expect(t('common.close')).toBe(t('common.disable'));
     setLang('en');
