@@ -31,8 +31,12 @@ CREATE TABLE search_entries (
   doc_id TEXT NOT NULL
 );
 CREATE INDEX search_entries_by_doc ON search_entries(doc_id);
-CREATE VIRTUAL TABLE search_text USING fts5(body, tokenize = 'trigram case_sensitive 0');
+)SQL";
 
+constexpr const char* kCreateText =
+    "CREATE VIRTUAL TABLE search_text USING fts5(body, tokenize = 'trigram case_sensitive 0');";
+
+constexpr const char* kTriggers = R"SQL(
 CREATE TRIGGER search_paragraph_current AFTER UPDATE OF current_draft_id ON paragraphs
 WHEN OLD.current_draft_id IS NOT NEW.current_draft_id BEGIN
   DELETE FROM search_text WHERE rowid = (SELECT id FROM search_entries WHERE owner_id = NEW.id);
@@ -89,16 +93,14 @@ END;
 }  // namespace
 
 const std::string& searchIndexMigration() {
-  static const std::string text = std::string(kSchema) + kFill;
+  static const std::string text = std::string(kSchema) + kCreateText + kTriggers + kFill;
   return text;
 }
 
 void rebuildSearchIndex(Connection& c) {
   // Deleting the rows of an FTS5 table one by one reads every text again; a new empty table
   // costs nothing. The triggers name the table and find the new one.
-  c.exec(std::string("DROP TABLE search_text; DELETE FROM search_entries;"
-                     "CREATE VIRTUAL TABLE search_text USING fts5(body, tokenize = 'trigram case_sensitive 0');") +
-         kFill);
+  c.exec(std::string("DROP TABLE search_text; DELETE FROM search_entries;") + kCreateText + kFill);
 }
 
 std::string ftsPhrase(std::string_view text) {
