@@ -60,7 +60,10 @@ void registerSearchActions(ActionRegistry& r) {
       bool more = false;
       // The index narrows the candidates; the text itself decides, so both paths agree on
       // what matches and where.
-      visitIndexedTexts(c, docId, chars >= kShortestIndexedQuery ? &phrase : nullptr, [&](IndexedText&& t) {
+      bool indexed = chars >= kShortestIndexedQuery;
+      // A scan for a caseless query lets SQLite drop the texts without it before sorting.
+      const std::string* literal = !indexed && isCaseless(query) ? &query : nullptr;
+      visitIndexedTexts(c, docId, indexed ? &phrase : nullptr, literal, [&](IndexedText&& t) {
         auto m = findInText(t.body, query);
         if (!m) return true;
         if (static_cast<long long>(hits.size()) == limit) {

@@ -31,8 +31,12 @@ CREATE TABLE search_entries (
   doc_id TEXT NOT NULL
 );
 CREATE INDEX search_entries_by_doc ON search_entries(doc_id);
-CREATE VIRTUAL TABLE search_text USING fts5(body, tokenize = 'trigram case_sensitive 0');
+)SQL";
 
+constexpr const char* kCreateText =
+    "CREATE VIRTUAL TABLE search_text USING fts5(body, tokenize = 'trigram case_sensitive 0');";
+
+constexpr const char* kTriggers = R"SQL(
 CREATE TRIGGER search_paragraph_current AFTER UPDATE OF current_draft_id ON paragraphs
 WHEN OLD.current_draft_id IS NOT NEW.current_draft_id BEGIN
   DELETE FROM search_text WHERE rowid = (SELECT id FROM search_entries WHERE owner_id = NEW.id);
@@ -89,12 +93,14 @@ END;
 }  // namespace
 
 const std::string& searchIndexMigration() {
-  static const std::string text = std::string(kSchema) + kFill;
+  static const std::string text = std::string(kSchema) + kCreateText + kTriggers + kFill;
   return text;
 }
 
 void rebuildSearchIndex(Connection& c) {
-  c.exec(std::string("DELETE FROM search_text; DELETE FROM search_entries;") + kFill);
+  // Deleting the rows of an FTS5 table one by one reads every text again; a new empty table
+  // costs nothing. The triggers name the table and find the new one.
+  c.exec(std::string("DROP TABLE search_text; DELETE FROM search_entries;") + kCreateText + kFill);
 }
 
 std::string ftsPhrase(std::string_view text) {
@@ -109,17 +115,20 @@ std::string ftsPhrase(std::string_view text) {
 
 namespace {
 
-// Reading order; the body is read last so the sort carries only the keys it needs.
+// The text comes from the current version (the row the index was made from): reading it from
+// the FTS table costs a lookup of its own per row.
 constexpr const char* kSelect = R"SQL(
 SELECT e.kind, e.owner_id, e.doc_id, d.title,
        COALESCE(p.chapter_id, ''), COALESCE(c.title, ''), COALESCE(p.name, ''),
-       COALESCE(a.type, ''), COALESCE(a.name, ''), s.body
+       COALESCE(a.type, ''), COALESCE(a.name, ''), COALESCE(pv.content, av.content, '')
 )SQL";
 constexpr const char* kJoins = R"SQL(
 JOIN documents d ON d.id = e.doc_id
 LEFT JOIN paragraphs p ON e.kind = 'paragraph' AND p.id = e.owner_id
 LEFT JOIN chapters c ON c.id = p.chapter_id
 LEFT JOIN attachments a ON e.kind = 'attachment' AND a.id = e.owner_id
+LEFT JOIN paragraph_versions pv ON pv.id = p.current_draft_id
+LEFT JOIN attachment_versions av ON av.id = a.current_draft_id
 )SQL";
 constexpr const char* kOrder = R"SQL(
 ORDER BY d.time_updated DESC, d.id, e.kind <> 'attachment', a.type, c.position, p.position
@@ -128,21 +137,23 @@ ORDER BY d.time_updated DESC, d.id, e.kind <> 'attachment', a.type, c.position, 
 }  // namespace
 
 void visitIndexedTexts(Connection& c, const std::string& docId, const std::string* ftsQuery,
-                       const std::function<bool(IndexedText&&)>& visit) {
+                       const std::string* literal, const std::function<bool(IndexedText&&)>& visit) {
   std::string sql = kSelect;
   if (ftsQuery) {
     sql += "FROM search_text s JOIN search_entries e ON e.id = s.rowid";
     sql += kJoins;
     sql += "WHERE search_text MATCH ?1 AND (?2 = '' OR e.doc_id = ?2)";
   } else {
-    sql += "FROM search_entries e JOIN search_text s ON s.rowid = e.id";
+    sql += "FROM search_entries e";
     sql += kJoins;
     sql += "WHERE (?2 = '' OR e.doc_id = ?2)";
   }
+  if (literal) sql += " AND instr(COALESCE(pv.content, av.content, ''), ?3) > 0";
   sql += kOrder;
   auto st = c.prepare(sql);
   if (ftsQuery) st.bind(1, *ftsQuery);
   st.bind(2, docId);
+  if (literal) st.bind(3, *literal);
   while (st.step()) {
     IndexedText t{st.text(0), st.text(1), st.text(2), st.text(3), st.text(4),
                   st.text(5), st.text(6), st.text(7), st.text(8), st.text(9)};

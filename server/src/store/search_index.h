@@ -36,9 +36,10 @@ struct IndexedText {
 // Visits indexed texts in reading order (most recently changed article first; within one,
 // attachments, then chapters and paragraphs in their order) until `visit` returns false.
 // With an FTS query only the texts it matches are visited; without, every text (the scan of
-// queries too short for trigrams). An empty docId means every article.
+// queries too short for trigrams), or only those holding the bytes of `literal` when given.
+// An empty docId means every article.
 void visitIndexedTexts(Connection& c, const std::string& docId, const std::string* ftsQuery,
-                       const std::function<bool(IndexedText&&)>& visit);
+                       const std::string* literal, const std::function<bool(IndexedText&&)>& visit);
 
 // 1-based place of a paragraph in its chapter, as the outline numbers unnamed paragraphs.
 long long paragraphNumber(Connection& c, const std::string& paragraphId);

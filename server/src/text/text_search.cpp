@@ -31,6 +31,11 @@ char32_t fold(char32_t c) {
   return c;
 }
 
+// Whether some other character folds to c, so a text can hold c in another form.
+bool hasOtherCase(char32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 0xB5 && c <= 0x24F) || (c >= 0x370 && c <= 0x52F);
+}
+
 std::u32string decode(std::string_view s) {
   std::u32string out;
   out.reserve(s.size());
@@ -71,6 +76,14 @@ std::size_t utf16Units(const std::u32string& s, std::size_t from, std::size_t to
 
 }  // namespace
 
+bool isCaseless(std::string_view query) {
+  for (std::size_t i = 0; i < query.size();) {
+    char32_t c = utf8::next(query, i);
+    if (fold(c) != c || hasOtherCase(c)) return false;
+  }
+  return true;
+}
+
 std::size_t codePointCount(std::string_view s) {
   std::size_t n = 0;
   for (unsigned char ch : s) n += (ch & 0xC0) != 0x80;
@@ -81,6 +94,9 @@ std::optional<TextMatch> findInText(std::string_view text, std::string_view quer
   std::u32string needle = decode(query);
   if (needle.empty()) return std::nullopt;
   for (auto& c : needle) c = fold(c);
+  // Most texts do not hold the query; for Chinese and other caseless queries the bytes decide
+  // that without decoding the text. (UTF-8 never matches in the middle of a character.)
+  if (isCaseless(query) && text.find(query) == std::string_view::npos) return std::nullopt;
   std::u32string original = decode(text);
   std::u32string folded = original;
   for (auto& c : folded) c = fold(c);

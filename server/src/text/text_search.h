@@ -18,6 +18,10 @@ struct TextMatch {
 // Case-insensitive for Latin (with accents), Greek and Cyrillic letters, as the index is.
 std::optional<TextMatch> findInText(std::string_view text, std::string_view query);
 
+// True when no character of the query has another case form: then the query matches exactly
+// the texts that hold its bytes.
+bool isCaseless(std::string_view query);
+
 // Number of characters (code points).
 std::size_t codePointCount(std::string_view s);
 

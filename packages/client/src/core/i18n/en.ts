@@ -161,6 +161,7 @@ export const en: Record<string, string> = {
   'compare.restored': 'Restored the version of {time}',
   'compare.restoreFailed': 'Restore failed, please retry',
   'compare.restoreUnsaved': 'The editor has unsaved changes; save or discard them before restoring a version.',
+  'compare.versionN': 'v{n}',
 
   'search.placeholder': 'Search the manuscript (Ctrl+Shift+F)',
   'search.clear': 'Clear search',

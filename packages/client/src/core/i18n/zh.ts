@@ -156,6 +156,7 @@ export const zh: Record<string, string> = {
   'compare.restored': '已恢复 {time} 的版本',
   'compare.restoreFailed': '恢复失败，请重试',
   'compare.restoreUnsaved': '编辑区有未保存的修改，请先保存或放弃后再恢复版本。',
+  'compare.versionN': '第 {n} 版',
 
   'search.placeholder': '搜索全文（Ctrl+Shift+F）',
   'search.clear': '清除搜索',

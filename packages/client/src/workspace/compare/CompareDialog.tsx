@@ -66,8 +66,12 @@ export function CompareDialog({ target, currentDraftId, dirty }: CompareDialogPr
 
   if (state.status === 'closed') return null;
   const close = () => send({ type: 'CLOSE' });
-  const label = (v: Version) =>
-    v.id === currentDraftId ? `${formatDateTime(v.timeCreated)} ${t('compare.current')}` : formatDateTime(v.timeCreated);
+  // Saves within one minute share a time label; the number tells them apart.
+  const label = (v: Version) => {
+    const n = versions ? versions.length - versions.indexOf(v) : 0;
+    const text = `${t('compare.versionN', { n })} · ${formatDateTime(v.timeCreated)}`;
+    return v.id === currentDraftId ? `${text} ${t('compare.current')}` : text;
+  };
 
   const restore = async (v: Version) => {
     if (!target) return;

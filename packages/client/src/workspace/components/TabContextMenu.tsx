@@ -21,7 +21,7 @@ export interface TabContextMenuProps {
   onChange: (state: TabMenuState | null) => void;
   onCloseRight: (index: number) => void;
   onCloseOthers: (index: number) => void;
-  /** Entries above the close entries, for the tab at the menu's index. */
+  /** Entries below the close entries, for the tab at the menu's index. */
   extraItems?: (index: number) => TabMenuItem[];
 }
 
@@ -122,6 +122,9 @@ export function TabContextMenu({
       onClick={(e) => e.stopPropagation()}
       onContextMenu={(e) => e.preventDefault()}
     >
+      {entry('right', counts.right, t('tabMenu.closeRight'))}
+      {entry('others', counts.others, t('tabMenu.closeOthers'))}
+      {extraItems && <div className="menu-sep" role="separator" />}
       {extraItems?.(state.index).map((item) => (
         <div
           key={item.label}
@@ -137,9 +140,6 @@ export function TabContextMenu({
           {item.label}
         </div>
       ))}
-      {extraItems && <div className="menu-sep" role="separator" />}
-      {entry('right', counts.right, t('tabMenu.closeRight'))}
-      {entry('others', counts.others, t('tabMenu.closeOthers'))}
     </div>
   );
 }

@@ -1,4 +1,4 @@
-import { useEffect } from 'react';
+import { useEffect, useRef } from 'react';
 import { locateMatch, useMatchMarkStore } from './matchMarkStore';
 
 export interface MatchMarkerProps {
@@ -13,13 +13,21 @@ const TEXT_BOX = 'textarea.editor-textarea';
 /** Once the paragraph or attachment of a chosen hit is in the text box, selects the match there. */
 export function MatchMarker({ targetKey, content, loading }: MatchMarkerProps) {
   const mark = useMatchMarkStore((s) => s.mark);
+  const shownFor = useRef(0);
   useEffect(() => {
-    if (!mark || loading || mark.targetKey !== targetKey) return;
+    if (!mark) return;
+    if (mark.targetKey !== targetKey) {
+      // The hit's text was shown and the writer moved on: the mark is no longer wanted.
+      if (shownFor.current === mark.seq) useMatchMarkStore.getState().done(mark.seq);
+      return;
+    }
+    shownFor.current = mark.seq;
     const box = document.querySelector<HTMLTextAreaElement>(TEXT_BOX);
-    if (!box || box.value !== content) return;
-    useMatchMarkStore.getState().done(mark.seq);
+    if (loading || !box || box.value !== content) return;
+    // The view switches before its text arrives; wait until the text holds the match.
     const range = locateMatch(content, mark.query, mark.offset, mark.length);
     if (!range) return;
+    useMatchMarkStore.getState().done(mark.seq);
     // A caret placed before focusing is scrolled into view; then the whole match is selected.
     box.blur();
     box.setSelectionRange(range[0], range[0]);

@@ -19,9 +19,12 @@ interface MatchMarkState {
 export const markTargetKey = (paragraphId: string | null | undefined, attachmentType: string | null | undefined) =>
   attachmentType ? `a:${attachmentType}` : paragraphId ? `p:${paragraphId}` : '';
 
+// Never reused, so a finished mark can never be mistaken for a new one.
+let lastSeq = 0;
+
 export const useMatchMarkStore = create<MatchMarkState>()((set, get) => ({
   mark: null,
-  request: (mark) => set({ mark: { ...mark, seq: (get().mark?.seq ?? 0) + 1 } }),
+  request: (mark) => set({ mark: { ...mark, seq: ++lastSeq } }),
   done: (seq) => {
     if (get().mark?.seq === seq) set({ mark: null });
   },
