@@ -90,8 +90,8 @@ describe('export formats', () => {
     await row.waitFor();
     for (const [entry, name, magic] of [
       ['Markdown（.md）', '长夜.md', '# 长夜'],
-      ['Word 文档（.docx）', '长夜.docx', 'PK'],
-      ['电子书（.epub）', '长夜.epub', 'PK'],
+      ['Word（.docx）', '长夜.docx', 'PK'],
+      ['EPUB（.epub）', '长夜.epub', 'PK'],
     ]) {
       await row.getByRole('button', { name: 'more' }).click();
       if (entry.startsWith('Markdown')) await page.screenshot({ path: join(SHOTS, 'export-menu.png') });

@@ -130,8 +130,8 @@ export const en: Record<string, string> = {
   'home.timeUpdated': 'Updated {date}',
   'home.exportAs': 'Export as',
   'home.exportMd': 'Markdown (.md)',
-  'home.exportDocx': 'Word document (.docx)',
-  'home.exportEpub': 'E-book (.epub)',
+  'home.exportDocx': 'Word (.docx)',
+  'home.exportEpub': 'EPUB (.epub)',
 
   'apiConfig.title': 'AI Interface',
   'apiConfig.provider': 'Provider',

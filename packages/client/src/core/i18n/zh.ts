@@ -124,8 +124,8 @@ export const zh: Record<string, string> = {
   'home.timeUpdated': '更新于 {date}',
   'home.exportAs': '导出为',
   'home.exportMd': 'Markdown（.md）',
-  'home.exportDocx': 'Word 文档（.docx）',
-  'home.exportEpub': '电子书（.epub）',
+  'home.exportDocx': 'Word（.docx）',
+  'home.exportEpub': 'EPUB（.epub）',
 
   'apiConfig.title': 'AI 接口',
   'apiConfig.provider': '服务商',
