@@ -17,7 +17,9 @@ ServiceApp::ServiceApp(AppOptions o) {
   const auto dbFile = dataDir_ / "quillora.db";
   // Asked before opening: opening the database writes its WAL file.
   const bool changed = changedSinceLastBackup(dbFile, dataDir_ / "backups");
-  db_ = std::make_unique<Database>(dbFile.string());
+  // SQLite takes UTF-8 names; string() would be the ANSI code page on Windows.
+  const std::u8string dbName = dbFile.u8string();
+  db_ = std::make_unique<Database>(std::string(dbName.begin(), dbName.end()));
   backups_ = std::make_unique<BackupService>(*db_, dataDir_ / "backups");
   if (changed) backups_->createLogged("start-up");
   migrate(*db_);
