@@ -2,8 +2,9 @@
 # packages. scripts/build-windows fills QUILLORA_WIN_DEPS (default build-win/deps) first:
 #   sqlite/      sqlite3.c and sqlite3.h, the amalgamation shipped in an npm package
 #   include/     nlohmann/ (Debian's headers) and httplib.h (Debian's source package)
+#   zip/         static libzip and zlib built from Debian's source packages
 set(QUILLORA_WIN_DEPS ${CMAKE_BINARY_DIR}/deps CACHE PATH "Third-party sources for the Windows build")
-foreach(_needed sqlite/sqlite3.c include/nlohmann/json.hpp include/httplib.h)
+foreach(_needed sqlite/sqlite3.c include/nlohmann/json.hpp include/httplib.h zip/lib/libzip.a zip/lib/libz.a)
   if(NOT EXISTS ${QUILLORA_WIN_DEPS}/${_needed})
     message(FATAL_ERROR "${QUILLORA_WIN_DEPS}/${_needed} is missing: run scripts/build-windows")
   endif()
@@ -26,6 +27,13 @@ add_library(quillora_httplib INTERFACE)
 target_include_directories(quillora_httplib SYSTEM INTERFACE ${QUILLORA_WIN_DEPS}/include)
 target_link_libraries(quillora_httplib INTERFACE ws2_32)
 add_library(PkgConfig::HTTPLIB ALIAS quillora_httplib)
+
+add_library(quillora_zip INTERFACE)
+target_include_directories(quillora_zip SYSTEM INTERFACE ${QUILLORA_WIN_DEPS}/zip/include)
+# zip.h marks its functions dllimport unless told the library is linked statically.
+target_compile_definitions(quillora_zip INTERFACE ZIP_STATIC)
+target_link_libraries(quillora_zip INTERFACE ${QUILLORA_WIN_DEPS}/zip/lib/libzip.a ${QUILLORA_WIN_DEPS}/zip/lib/libz.a advapi32)
+add_library(PkgConfig::LIBZIP ALIAS quillora_zip)
 
 if(QUILLORA_BUILD_TESTS)
   # Debian's libgtest-dev ships the sources; build them with the cross compiler.

@@ -164,7 +164,7 @@ describe('article list', () => {
     assert.match(await row.locator('.work-meta').innerText(), /^长篇小说 · 更新于 /);
 
     const download = page.waitForEvent('download');
-    await menu('导出');
+    await menu('Markdown（.md）');
     const file = await download;
     assert.equal(file.suggestedFilename(), '第二部.md');
     const saved = join(files, 'export.md');

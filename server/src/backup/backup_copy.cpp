@@ -12,17 +12,24 @@ namespace quillora {
 
 namespace {
 
+// SQLite takes UTF-8 names; path::string() on Windows would give the ANSI code page and lose
+// every character outside it (a Chinese user name in the data folder's path).
+std::string utf8Name(const std::filesystem::path& path) {
+  std::u8string u = path.u8string();
+  return std::string(u.begin(), u.end());
+}
+
 // A plain connection to a file outside the pool: none of the pool's settings (WAL above all)
 // may touch a backup file.
 class RawFile {
  public:
   RawFile(const std::filesystem::path& path, int flags) {
-    int rc = sqlite3_open_v2(path.string().c_str(), &db_, flags, nullptr);
+    int rc = sqlite3_open_v2(utf8Name(path).c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
       std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
       sqlite3_close(db_);
       db_ = nullptr;
-      throw BackupError(BackupError::Kind::CopyFailed, "open " + path.string() + ": " + msg);
+      throw BackupError(BackupError::Kind::CopyFailed, "open " + utf8Name(path) + ": " + msg);
     }
     sqlite3_busy_timeout(db_, 10000);
   }
@@ -87,7 +94,7 @@ void copyLiveDatabase(Database& live, const std::filesystem::path& target) {
 }
 
 void checkBackupFile(const std::filesystem::path& file) {
-  if (!std::filesystem::is_regular_file(file)) throw BackupError(BackupError::Kind::NotFound, file.string());
+  if (!std::filesystem::is_regular_file(file)) throw BackupError(BackupError::Kind::NotFound, utf8Name(file));
   try {
     RawFile in(file, SQLITE_OPEN_READONLY);
     auto result = column(in.get(), "PRAGMA integrity_check");
@@ -116,6 +123,7 @@ std::optional<long long> countArticles(const std::filesystem::path& file) {
     RawFile in(file, SQLITE_OPEN_READONLY);
     return std::stoll(column(in.get(), "SELECT count(*) FROM documents").at(0));
   } catch (const std::exception&) {
+    // A damaged file stays in the list with its count unknown; restoring it is refused then.
     return std::nullopt;
   }
 }

@@ -101,6 +101,22 @@ export const en: Record<string, string> = {
   'settings.dataDirEmpty': 'Please enter a directory path',
   'settings.dataDirPersistHint':
     'The new directory is remembered and used from the next start; it is created if it does not exist.',
+  'settings.backups': 'Automatic backups',
+  'settings.backupsHint':
+    'While your data changes it is backed up every 10 minutes; the last 10 backups are kept, plus one a day for 7 days. A restore backs up the current data first.',
+  'settings.backupNow': 'Back up now',
+  'settings.backingUp': 'Backing up...',
+  'settings.backupDone': 'Backed up',
+  'settings.backupsEmpty': 'No backups yet',
+  'settings.backupArticles': '{n} articles',
+  'settings.backupArticlesUnknown': 'unreadable',
+  'settings.backupRestore': 'Restore',
+  'settings.backupRestoreTitle': 'Restore backup',
+  'settings.backupRestoreConfirm':
+    'Replace all current data with the backup of {time}? The current data is backed up first; the page reloads afterwards.',
+  'settings.backupRestoring': 'Restoring...',
+  'settings.backupFailed': 'Backup failed, please retry',
+  'settings.backupRestoreFailed': 'Restore failed; your current data is unchanged',
 
   'home.count': '{n} works',
   'home.createWorks': 'Create a Work',
@@ -116,6 +132,10 @@ export const en: Record<string, string> = {
   'home.allWorks': 'All Works',
   'home.templatePlaceholder': 'Choose a template',
   'home.timeUpdated': 'Updated {date}',
+  'home.exportAs': 'Export as',
+  'home.exportMd': 'Markdown (.md)',
+  'home.exportDocx': 'Word (.docx)',
+  'home.exportEpub': 'EPUB (.epub)',
 
   'apiConfig.title': 'AI Interface',
   'apiConfig.provider': 'Provider',

@@ -32,7 +32,8 @@ describe('t', () => {
   it('holds the same keys in both languages', () => {
     const zh = catalogueKeys('zh').filter((k) => !k.startsWith('plugin.'));
     const en = catalogueKeys('en').filter((k) => !k.startsWith('plugin.'));
-    expect(zh.length).toBeGreaterThan(0);
+    // Helpers add keys in parallel; a fixed total would only make their merges collide.
+    expect(zh.length).toBeGreaterThan(100);
     expect(new Set(en)).toEqual(new Set(zh));
     expect(t('common.close')).toBe(t('common.disable'));
     setLang('en');

@@ -1,4 +1,5 @@
 import { ApiConfigSection } from './ApiConfigSection';
+import { BackupsSection } from './BackupsSection';
 import { DataDirSection } from './DataDirSection';
 
 export function SettingsContent() {
@@ -6,6 +7,7 @@ export function SettingsContent() {
     <div className="settings-page">
       <ApiConfigSection />
       <DataDirSection />
+      <BackupsSection />
     </div>
   );
 }

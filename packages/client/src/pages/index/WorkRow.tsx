@@ -1,6 +1,7 @@
 import { localize, useLanguageStore, useT } from '../../core/i18n';
 import { Icon } from '../../core/ui/Icon';
 import type { Article, Template } from '../../workspace/types';
+import { EXPORT_FORMATS, type ExportFormat } from './exportDocument';
 
 /** Template name and date of the last change, joined by " · "; parts that are missing are left out. */
 export function docMeta(article: Article, templates: Template[], language: 'zh' | 'en', t: (k: string, p?: Record<string, string>) => string) {
@@ -12,6 +13,12 @@ export function docMeta(article: Article, templates: Template[], language: 'zh' 
     .join(' · ');
 }
 
+const FORMAT_LABELS: Record<ExportFormat, string> = {
+  md: 'home.exportMd',
+  docx: 'home.exportDocx',
+  epub: 'home.exportEpub',
+};
+
 export interface WorkRowProps {
   article: Article;
   templates: Template[];
@@ -20,7 +27,7 @@ export interface WorkRowProps {
   onToggleMenu: () => void;
   onCloseMenu: () => void;
   onRename: () => void;
-  onExport: () => void;
+  onExport: (format: ExportFormat) => void;
   onDelete: () => void;
 }
 
@@ -52,9 +59,12 @@ export function WorkRow({ article, templates, menuOpen, onOpen, onToggleMenu, on
               <div className="menu-item" role="menuitem" onClick={choose(onRename)}>
                 {t('common.rename')}
               </div>
-              <div className="menu-item" role="menuitem" onClick={choose(onExport)}>
-                {t('common.export')}
-              </div>
+              <div className="menu-label">{t('home.exportAs')}</div>
+              {EXPORT_FORMATS.map((format) => (
+                <div key={format} className="menu-item" role="menuitem" data-export-format={format} onClick={choose(() => onExport(format))}>
+                  {t(FORMAT_LABELS[format])}
+                </div>
+              ))}
               <div className="menu-item menu-item-danger" role="menuitem" onClick={choose(onDelete)}>
                 {t('common.delete')}
               </div>

@@ -3,9 +3,9 @@ import type { Article } from '../../workspace/types';
 
 /**
  * The file name of an export: the percent-decoded `filename*=UTF-8''` parameter, else the
- * article's title (or "document") with ".md".
+ * article's title (or "document") with the format's extension.
  */
-export function exportFileName(disposition: string | null, title: string): string {
+export function exportFileName(disposition: string | null, title: string, format: ExportFormat = 'md'): string {
   const match = /filename\*=UTF-8''([^;]*)/i.exec(disposition ?? '');
   if (match) {
     const raw = match[1].trim();
@@ -15,7 +15,7 @@ export function exportFileName(disposition: string | null, title: string): strin
       return raw;
     }
   }
-  return `${title || 'document'}.md`;
+  return `${title || 'document'}.${format}`;
 }
 
 /** Hands a file to the web view as a download under `name`. */
@@ -31,19 +31,22 @@ export function downloadBlob(blob: Blob, name: string): void {
   setTimeout(() => URL.revokeObjectURL(url), 1000);
 }
 
+export type ExportFormat = 'md' | 'docx' | 'epub';
+export const EXPORT_FORMATS: readonly ExportFormat[] = ['md', 'docx', 'epub'];
+
 /**
  * Downloads an article as a file. Not an RPC: the reply is a file body, and an export of a long
  * article must not be cut off by the RPC time limit. Only the content type tells a JSON error
  * from the file.
  */
-export async function exportDocument(article: Article): Promise<void> {
+export async function exportDocument(article: Article, format: ExportFormat = 'md'): Promise<void> {
   let response: Response;
   try {
     response = await fetch('/api/documents.export', {
       method: 'POST',
       credentials: 'include',
       headers: { 'Content-Type': 'application/json', 'X-Language': useLanguageStore.getState().language },
-      body: JSON.stringify({ docId: article.id }),
+      body: JSON.stringify({ docId: article.id, format }),
     });
   } catch {
     throw new Error(t('error.network'));
@@ -54,5 +57,5 @@ export async function exportDocument(article: Article): Promise<void> {
     throw new Error(typeof error === 'string' && error ? error : t('home.exportFailed'));
   }
   const blob = await response.blob();
-  downloadBlob(blob, exportFileName(response.headers.get('Content-Disposition'), article.title));
+  downloadBlob(blob, exportFileName(response.headers.get('Content-Disposition'), article.title, format));
 }

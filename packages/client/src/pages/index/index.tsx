@@ -15,7 +15,7 @@ import { showErrorToast, showToast } from '../../core/ui/toast';
 import { useAttachmentStore } from '../../workspace/stores/attachmentStore';
 import { useDocumentStore } from '../../workspace/stores/documentStore';
 import type { Article, Template } from '../../workspace/types';
-import { exportDocument } from './exportDocument';
+import { exportDocument, type ExportFormat } from './exportDocument';
 import { chooseTextFile, IMPORT_LIMIT, readTextFile } from './importText';
 import { TemplatePicker } from './TemplatePicker';
 import { WorkRow } from './WorkRow';
@@ -169,11 +169,11 @@ function DocumentListContent() {
     }
   };
 
-  const exportDoc = async (article: Article) => {
+  const exportDoc = async (article: Article, format: ExportFormat) => {
     if (exporting === article.id) return;
     setExporting(article.id);
     try {
-      await exportDocument(article);
+      await exportDocument(article, format);
     } catch (err) {
       showErrorToast(messageOf(err, 'home.exportFailed', t));
     } finally {
@@ -249,7 +249,7 @@ function DocumentListContent() {
                 setRenaming(doc);
                 setRenameText(doc.title);
               }}
-              onExport={() => void exportDoc(doc)}
+              onExport={(format) => void exportDoc(doc, format)}
               onDelete={() => setPendingDelete(doc)}
             />
           ))}

@@ -1,0 +1,119 @@
+import { useEffect, useReducer } from 'react';
+import { client } from '../rpc';
+import { useT } from '../i18n';
+import { Button } from '../ui/Button';
+import { Dialog } from '../ui/Dialog';
+import { formatDateTime } from '../ui/utils';
+import { backupsReducer, formatSize, initialBackupsState, type BackupInfo } from './backupsMachine';
+import './backups.css';
+
+const listBackups = () => client.rpc<BackupInfo[]>('backups.list');
+
+function messageOf(err: unknown, fallback: string): string {
+  return (err instanceof Error && err.message) || fallback;
+}
+
+export function BackupsSection() {
+  const t = useT();
+  const [state, dispatch] = useReducer(backupsReducer, initialBackupsState);
+  const { activity } = state;
+
+  useEffect(() => {
+    let alive = true;
+    listBackups()
+      .then((backups) => alive && dispatch({ type: 'loaded', backups }))
+      .catch((err) => {
+        if (!alive) return;
+        console.error('[loadBackups]', err);
+        dispatch({ type: 'loadFailed', message: messageOf(err, t('error.loadFailed')) });
+      });
+    return () => {
+      alive = false;
+    };
+  }, []);
+
+  const backUpNow = async () => {
+    if (activity.kind !== 'idle') return;
+    dispatch({ type: 'createStarted' });
+    try {
+      await client.rpc('backups.create');
+      dispatch({ type: 'created', backups: await listBackups() });
+    } catch (err) {
+      dispatch({ type: 'createFailed', message: messageOf(err, t('settings.backupFailed')) });
+    }
+  };
+
+  const restore = async () => {
+    if (activity.kind !== 'confirming') return;
+    dispatch({ type: 'restoreStarted' });
+    try {
+      await client.rpc('backups.restore', { id: activity.backup.id });
+      // Every store of the page holds data of the replaced database: start afresh.
+      window.location.reload();
+    } catch (err) {
+      dispatch({ type: 'restoreFailed', message: messageOf(err, t('settings.backupRestoreFailed')) });
+    }
+  };
+
+  const dialogBackup = activity.kind === 'confirming' || activity.kind === 'restoring' ? activity.backup : null;
+  const restoring = activity.kind === 'restoring';
+
+  return (
+    <section className="settings-section" data-section="backups">
+      <div className="settings-section-title">{t('settings.backups')}</div>
+      <div className="settings-hint settings-hint-loose">{t('settings.backupsHint')}</div>
+      {state.loaded && state.backups.length === 0 && !state.error && (
+        <div className="settings-hint">{t('settings.backupsEmpty')}</div>
+      )}
+      {state.backups.length > 0 && (
+        <ul className="backup-list">
+          {state.backups.map((b) => (
+            <li key={b.id} className="backup-row" data-backup-id={b.id}>
+              <span className="backup-time">{formatDateTime(b.time)}</span>
+              <span className="backup-meta">
+                {b.articleCount == null ? t('settings.backupArticlesUnknown') : t('settings.backupArticles', { n: String(b.articleCount) })}
+                {' · '}
+                {formatSize(b.size)}
+              </span>
+              <Button
+                variant="outline"
+                size="sm"
+                disabled={activity.kind !== 'idle'}
+                onClick={() => dispatch({ type: 'restoreAsked', backup: b })}
+              >
+                {t('settings.backupRestore')}
+              </Button>
+            </li>
+          ))}
+        </ul>
+      )}
+      {state.error && !dialogBackup && <div className="settings-error">{state.error}</div>}
+      {state.justCreated && <div className="settings-saved">{t('settings.backupDone')}</div>}
+      <div className="settings-actions">
+        <Button disabled={activity.kind !== 'idle'} onClick={backUpNow}>
+          {activity.kind === 'creating' ? t('settings.backingUp') : t('settings.backupNow')}
+        </Button>
+      </div>
+      <Dialog
+        open={dialogBackup != null}
+        title={t('settings.backupRestoreTitle')}
+        onClose={() => !restoring && dispatch({ type: 'restoreCancelled' })}
+      >
+        {dialogBackup && (
+          <div className="backup-dialog">
+            <p>{t('settings.backupRestoreConfirm', { time: formatDateTime(dialogBackup.time) })}</p>
+            {state.error && <div className="settings-error">{state.error}</div>}
+            <div className="backup-dialog-buttons">
+              <Button variant="outline" disabled={restoring} onClick={() => dispatch({ type: 'restoreCancelled' })}>
+                {t('common.cancel')}
+              </Button>
+              <Button variant="destructive" disabled={restoring} onClick={restore}>
+                {restoring ? t('settings.backupRestoring') : t('settings.backupRestore')}
+              </Button>
+            </div>
+          </div>
+        )}
+      </Dialog>
+    </section>
+  );
+}
