@@ -1,6 +1,7 @@
 #include "actions/ai_chat.h"
 
 #include "actions/action_error.h"
+#include "actions/ai_models.h"
 #include "actions/registry.h"
 #include "ai/chat_limits.h"
 #include "ai/chat_prompt.h"
@@ -86,6 +87,7 @@ std::function<void()> registerAiActions(ActionRegistry& actions, ServiceServer& 
   std::shared_ptr<ProviderClient> client = makeProviderClient();
   const ProviderLimits limits = providerLimitsFromEnv();
   const std::chrono::milliseconds heartbeat = heartbeatFromEnv();
+  registerAiModelsAction(actions, client);
 
   // Stops the chat and waits (briefly) until what it received is stored, so a turn list asked
   // for right after the cancel already holds the partial answer.
