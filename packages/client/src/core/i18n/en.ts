@@ -130,6 +130,10 @@ export const en: Record<string, string> = {
   'apiConfig.save': 'Save',
   'apiConfig.saved': 'Saved',
   'apiConfig.keyHint': 'The key is stored on your local server and never uploaded to third parties.',
+  'apiConfig.listModels': 'List served models',
+  'apiConfig.listingModels': 'Fetching models…',
+  'apiConfig.noModels': 'The provider lists no models; type the model ID instead',
+  'apiConfig.servedModels': 'The provider serves {count} models',
 
   'error.server': 'Unexpected server response',
   'error.requestFailed': 'Request failed',

@@ -125,6 +125,10 @@ export const zh: Record<string, string> = {
   'apiConfig.save': '保存',
   'apiConfig.saved': '已保存',
   'apiConfig.keyHint': '密钥存储在本地服务器，不会上传到第三方',
+  'apiConfig.listModels': '列出可用模型',
+  'apiConfig.listingModels': '正在获取模型…',
+  'apiConfig.noModels': '服务商没有列出任何模型，请手动填写模型 ID',
+  'apiConfig.servedModels': '服务商当前提供 {count} 个模型',
 
   'error.server': '服务器响应异常',
   'error.requestFailed': '请求失败',
