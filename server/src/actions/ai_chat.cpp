@@ -127,7 +127,7 @@ std::function<void()> registerAiActions(ActionRegistry& actions, ServiceServer& 
     job.request.url = chatCompletionsUrl(provider.settings.apiBaseUrl);
     job.request.apiKey = provider.settings.apiKey;
     job.request.body = json{{"model", provider.settings.model},
-                            {"messages", chatMessages(systemPrompt(provider.settings.style, context, focus), messages)},
+                            {"messages", chatMessages(systemPrompt(provider.settings.style, reviewType, context, focus), messages)},
                             {"stream", true}}
                            .dump();
     job.limits = limits;
