@@ -1,4 +1,5 @@
 #include "actions/ai_models.h"
+#include "ai/chat_limits.h"
 #include "chat_fixture.h"
 
 namespace quillora::test {
@@ -60,6 +61,60 @@ TEST_F(ChatFixture, ModelsAreListedThroughTheService) {
   auto unreachable = svc->call("ai.models", {{"apiBaseUrl", "http://127.0.0.1:" + std::to_string(closedPort) + "/v1"}}, {{"X-Language", "en"}});
   ASSERT_FALSE(unreachable.ok());
   EXPECT_NE(unreachable.error().find("Cannot connect"), std::string::npos) << unreachable.raw;
+}
+
+}  // namespace
+}  // namespace quillora::test
+
+namespace quillora::test {
+namespace {
+
+// The waits and the budget are the writer's, within bounds; the page learns what a full-text
+// review of the open article would send.
+TEST_F(ChatFixture, AdvancedSettingsAreBoundedAndTheReviewSizeIsReported) {
+  auto stored = svc->call("settings.get");
+  EXPECT_EQ(stored.data()["firstByteSeconds"], 90);
+  EXPECT_EQ(stored.data()["silenceSeconds"], 90);
+  struct Case {
+    json change;
+    bool ok;
+  };
+  const Case cases[] = {
+      {{{"firstByteSeconds", 30}, {"silenceSeconds", 600}}, true},
+      {{{"firstByteSeconds", 9}}, false},
+      {{{"silenceSeconds", 601}}, false},
+      {{{"contextBudget", 1999}}, false},
+      {{{"contextBudget", 3000}}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change.dump());
+    auto r = svc->call("settings.update", c.change);
+    EXPECT_EQ(r.ok(), c.ok) << r.raw;
+  }
+  auto now = svc->call("settings.get").data();
+  EXPECT_EQ(now["firstByteSeconds"], 30);
+  EXPECT_EQ(now["silenceSeconds"], 600);
+
+  unsetenv("QUILLORA_AI_FIRST_BYTE_TIMEOUT_MS");
+  unsetenv("QUILLORA_AI_STALL_TIMEOUT_MS");
+  ProviderLimits limits = chatLimits(30, 600);
+  EXPECT_EQ(limits.firstByte, std::chrono::seconds(30));
+  EXPECT_EQ(limits.stall, std::chrono::seconds(600));
+
+  auto small = svc->call("ai.contextSize", {{"docId", tree.docId}});
+  ASSERT_TRUE(small.ok()) << small.raw;
+  EXPECT_EQ(small.data()["cut"], false);
+  EXPECT_EQ(small.data()["chars"], small.data()["fullChars"]);
+  EXPECT_EQ(small.data()["budget"], 3000);
+
+  ASSERT_TRUE(svc->call("paragraphDrafts.create", {{"docId", tree.docId}, {"chapterId", tree.chapterId},
+                                                   {"paragraphId", tree.paragraphId}, {"content", std::string(5000, 'x')}}).ok());
+  auto big = svc->call("ai.contextSize", {{"docId", tree.docId}});
+  EXPECT_EQ(big.data()["cut"], true);
+  EXPECT_GT(big.data()["fullChars"].get<int>(), 5000);
+  EXPECT_LE(big.data()["chars"].get<int>(), 3000 + 200);
+
+  EXPECT_FALSE(svc->call("ai.contextSize", {{"docId", "nope"}}).ok());
 }
 
 }  // namespace
