@@ -1,3 +1,4 @@
+import { AdvancedAiSection } from './AdvancedAiSection';
 import { ApiConfigSection } from './ApiConfigSection';
 import { DataDirSection } from './DataDirSection';
 
@@ -5,6 +6,7 @@ export function SettingsContent() {
   return (
     <div className="settings-page">
       <ApiConfigSection />
+      <AdvancedAiSection />
       <DataDirSection />
     </div>
   );

@@ -1,5 +1,7 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { client } from '../rpc';
+import { usePageStackStore } from '../router';
+import { AdvancedAiSection } from './AdvancedAiSection';
 import { ApiConfigSection } from './ApiConfigSection';
 import { DataDirSection } from './DataDirSection';
 import { PROVIDER_PRESETS, detectProvider, findPreset, providerForModel } from './providers';
@@ -155,6 +157,48 @@ describe('ApiConfigSection', () => {
     await screen.findByText('加载失败，请重试');
     expect(screen.getByText('保存').className).toContain('btn-disabled');
     expect(error).toHaveBeenCalledWith('[loadSettings]', expect.any(Error));
+  });
+});
+
+describe('AdvancedAiSection', () => {
+  it('sends the three numbers, shows the bound the service refuses, and what a full-text review of the open article sends', async () => {
+    usePageStackStore.setState({ stack: [{ path: 'pages/edit/index', query: { docId: 'd1' }, url: '/pages/edit/index?docId=d1' }] });
+    const settings = { ...stored, contextBudget: 60000, firstByteSeconds: 90, silenceSeconds: 90 };
+    let size = { chars: 1200, fullChars: 1200, budget: 60000, cut: false };
+    const spy = vi.spyOn(client, 'rpc').mockImplementation(async (action: string, params: any = {}) => {
+      if (action === 'settings.get') return settings;
+      if (action === 'ai.contextSize') return size;
+      if (action === 'settings.update') {
+        if (params.firstByteSeconds > 600) throw new Error('firstByteSeconds 应在 10 到 600 之间');
+        return { ...settings, ...params };
+      }
+      throw new Error(`unexpected ${action}`);
+    });
+    try {
+      render(<AdvancedAiSection />);
+      await waitFor(() => expect(field('contextBudget').value).toBe('60000'));
+      expect((await screen.findByTestId('context-size')).textContent).toBe('当前文章全文审阅将发送 1200 字，在上限 60000 字以内，不会截断。');
+      expect(spy).toHaveBeenCalledWith('ai.contextSize', { docId: 'd1' });
+
+      fireEvent.change(field('firstByteSeconds'), { target: { value: '900' } });
+      fireEvent.click(screen.getByText('保存'));
+      expect((await screen.findByRole('alert')).textContent).toBe('firstByteSeconds 应在 10 到 600 之间');
+
+      fireEvent.change(field('firstByteSeconds'), { target: { value: 'abc' } });
+      fireEvent.click(screen.getByText('保存'));
+      expect((await screen.findByRole('alert')).textContent).toBe('“首次响应等待（秒）”须填写正整数');
+
+      size = { chars: 1000, fullChars: 1500, budget: 1000, cut: true };
+      fireEvent.change(field('firstByteSeconds'), { target: { value: '300' } });
+      fireEvent.change(field('contextBudget'), { target: { value: ' 1000 ' } });
+      fireEvent.click(screen.getByText('保存'));
+      await screen.findByText('已保存');
+      expect(spy).toHaveBeenCalledWith('settings.update', { contextBudget: 1000, firstByteSeconds: 300, silenceSeconds: 90 });
+      await waitFor(() => expect(screen.getByTestId('context-size').textContent).toMatch(/全文共 1500 字，超出上限 1000 字/));
+      expect(screen.queryByRole('alert')).toBeNull();
+    } finally {
+      usePageStackStore.setState({ stack: [] });
+    }
   });
 });
 
