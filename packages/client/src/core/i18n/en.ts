@@ -134,7 +134,7 @@ export const en: Record<string, string> = {
   'apiConfig.listingModels': 'Fetching models…',
   'apiConfig.noModels': 'The provider lists no models; type the model ID instead',
   'apiConfig.servedModels': 'The provider serves {count} models',
-  'apiConfig.advanced': 'Advanced',
+  'apiConfig.advanced': 'AI review context and waits',
   'apiConfig.contextBudget': 'Review context limit (characters)',
   'apiConfig.contextBudgetHint': 'The most text one review sends to the AI, 2000 to 2000000; beyond it the outline and characters go whole first and the text farthest from the reviewed part is cut.',
   'apiConfig.firstByteSeconds': 'Wait for the first reply (seconds)',

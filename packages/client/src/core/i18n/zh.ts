@@ -129,7 +129,7 @@ export const zh: Record<string, string> = {
   'apiConfig.listingModels': '正在获取模型…',
   'apiConfig.noModels': '服务商没有列出任何模型，请手动填写模型 ID',
   'apiConfig.servedModels': '服务商当前提供 {count} 个模型',
-  'apiConfig.advanced': '高级',
+  'apiConfig.advanced': 'AI 审阅上下文与等待时间',
   'apiConfig.contextBudget': '审阅上下文上限（字）',
   'apiConfig.contextBudgetHint': '一次审阅最多发送给 AI 的原文字数，2000 到 2000000；超出时大纲和人物设定优先完整发送，其余从离审阅部分最远处截去。',
   'apiConfig.firstByteSeconds': '首次响应等待（秒）',

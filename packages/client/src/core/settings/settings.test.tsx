@@ -162,7 +162,7 @@ describe('ApiConfigSection', () => {
 
 describe('AdvancedAiSection', () => {
   it('sends the three numbers, shows the bound the service refuses, and what a full-text review of the open article sends', async () => {
-    usePageStackStore.setState({ stack: [{ path: 'pages/edit/index', query: { docId: 'd1' }, url: '/pages/edit/index?docId=d1' }] });
+    usePageStackStore.setState({ stack: [{ key: 1, path: 'pages/edit/index', query: { docId: 'd1' }, url: '/pages/edit/index?docId=d1' }] });
     const settings = { ...stored, contextBudget: 60000, firstByteSeconds: 90, silenceSeconds: 90 };
     let size = { chars: 1200, fullChars: 1200, budget: 60000, cut: false };
     const spy = vi.spyOn(client, 'rpc').mockImplementation(async (action: string, params: any = {}) => {
