@@ -226,15 +226,10 @@ std::string composeReviewContext(const ReviewMaterial& m, std::size_t budget) {
     if (!notes[i].empty()) blocks.push_back("[" + m.attachments[i].first + "]\n" + notes[i]);
   std::vector<std::string> parts;
   if (!blocks.empty()) parts.push_back(join(blocks, kBlankLine));
-  if (m.kind == Kind::Single) {
-    parts.push_back(nearby);
-    parts.push_back(head + main.text);
-  } else {
-    if (!nearby.empty()) parts.push_back(nearby);
-    parts.push_back(head + main.text);
-  }
+  // The text under review comes last, so the model reads it with everything else in mind.
+  if (!nearby.empty()) parts.push_back(nearby);
+  parts.push_back(head + main.text);
   if (!leftOut.empty()) parts.push_back("[省略说明]\n为控制长度，以下内容没有发送：" + join(leftOut, "；") + "。");
-  parts.erase(std::remove(parts.begin(), parts.end(), std::string()), parts.end());
   return join(parts, kSeparator);
 }
 
