@@ -1,6 +1,7 @@
 #include "actions/ai_chat.h"
 
 #include "actions/action_error.h"
+#include "actions/ai_models.h"
 #include "actions/registry.h"
 #include "ai/chat_limits.h"
 #include "ai/chat_prompt.h"
@@ -12,6 +13,9 @@
 #include "http/service_server.h"
 #include "platform/settings_store.h"
 #include "store/db.h"
+#include "text/utf8.h"
+
+#include <limits>
 
 namespace quillora {
 
@@ -84,8 +88,22 @@ struct ChatLease {
 std::function<void()> registerAiActions(ActionRegistry& actions, ServiceServer& server) {
   auto chats = std::make_shared<RunningChats>();
   std::shared_ptr<ProviderClient> client = makeProviderClient();
-  const ProviderLimits limits = providerLimitsFromEnv();
   const std::chrono::milliseconds heartbeat = heartbeatFromEnv();
+  registerAiModelsAction(actions, client);
+
+  // What a full-text review of the article would send: the page shows it beside the budget.
+  actions.add("ai.contextSize", [](ActionContext& ctx, const Params& p) {
+    std::string docId = p.id("docId");
+    const auto budget = static_cast<std::size_t>(ctx.settings.get().contextBudget);
+    return ctx.db.read([&](Connection& c) {
+      ConversationRow conv;
+      conv.docId = docId;
+      ReviewMaterial material = loadReviewMaterial(c, conv, "fulltext", ctx.lang);
+      const std::size_t whole = utf8::utf16Length(composeReviewContext(material, std::numeric_limits<std::size_t>::max() / 4));
+      const std::size_t sent = utf8::utf16Length(composeReviewContext(material, budget));
+      return json{{"chars", sent}, {"fullChars", whole}, {"budget", budget}, {"cut", whole > budget}};
+    });
+  });
 
   // Stops the chat and waits (briefly) until what it received is stored, so a turn list asked
   // for right after the cancel already holds the partial answer.
@@ -98,7 +116,7 @@ std::function<void()> registerAiActions(ActionRegistry& actions, ServiceServer& 
     return json{{"cancelled", !stopped.empty()}};
   });
 
-  server.addRawAction("ai.chat", [chats, client, limits, heartbeat](const httplib::Request&, httplib::Response& res, ActionContext& ctx,
+  server.addRawAction("ai.chat", [chats, client, heartbeat](const httplib::Request&, httplib::Response& res, ActionContext& ctx,
                                                          const json& body) {
     Params p(body);
     std::string docId = p.id("docId"), convId = p.id("convId"), turnId = p.id("turnId");
@@ -125,10 +143,10 @@ std::function<void()> registerAiActions(ActionRegistry& actions, ServiceServer& 
     job.request.url = chatCompletionsUrl(provider.settings.apiBaseUrl);
     job.request.apiKey = provider.settings.apiKey;
     job.request.body = json{{"model", provider.settings.model},
-                            {"messages", chatMessages(systemPrompt(provider.settings.style, context, focus), messages)},
+                            {"messages", chatMessages(systemPrompt(provider.settings.style, reviewType, context, focus), messages)},
                             {"stream", true}}
                            .dump();
-    job.limits = limits;
+    job.limits = chatLimits(provider.settings.firstByteSeconds, provider.settings.silenceSeconds);
     job.providerAddress = provider.address.label();
     job.turnId = turnId;
     job.showThinking = provider.settings.showThinking;

@@ -30,7 +30,9 @@ json settingsReply(const SettingsStore& store) {
           {"style", s.style},
           {"showThinking", s.showThinking},
           {"dataDir", s.dataDir.empty() ? store.activeDataDir() : s.dataDir},
-          {"contextBudget", s.contextBudget}};
+          {"contextBudget", s.contextBudget},
+          {"firstByteSeconds", s.firstByteSeconds},
+          {"silenceSeconds", s.silenceSeconds}};
 }
 
 // The folder must be usable before it is stored: the service would otherwise fail at its next
@@ -93,9 +95,17 @@ void registerSettingsActions(ActionRegistry& r) {
     if (style && *style != "gentle" && *style != "strict" && *style != "praise")
       throw errors::invalidParam("style", {"应为 gentle、strict 或 praise", "must be gentle, strict or praise"});
     std::optional<bool> showThinking = p.optBool("showThinking");
-    std::optional<long long> budget = p.optPositiveInt("contextBudget");
-    if (budget && (*budget < 2000 || *budget > 2000000))
-      throw errors::invalidParam("contextBudget", {"应在 2000 到 2000000 之间", "must be between 2000 and 2000000"});
+    auto bounded = [&](const char* name, SettingBounds b) {
+      std::optional<long long> v = p.optPositiveInt(name);
+      if (v && (*v < b.min || *v > b.max)) {
+        const std::string range = std::to_string(b.min) + " 到 " + std::to_string(b.max);
+        throw errors::invalidParam(name, {"应在 " + range + " 之间", "must be between " + std::to_string(b.min) + " and " + std::to_string(b.max)});
+      }
+      return v;
+    };
+    std::optional<long long> budget = bounded("contextBudget", kContextBudgetBounds);
+    std::optional<long long> firstByte = bounded("firstByteSeconds", kProviderWaitBounds);
+    std::optional<long long> silence = bounded("silenceSeconds", kProviderWaitBounds);
     // Last, since checking the folder creates it: nothing else may fail after that.
     std::optional<std::string> dataDir;
     if (p.has("dataDir")) dataDir = validateDataDir(p.str("dataDir"));
@@ -109,6 +119,8 @@ void registerSettingsActions(ActionRegistry& r) {
         if (showThinking) s.showThinking = *showThinking;
         if (dataDir) s.dataDir = *dataDir;
         if (budget) s.contextBudget = *budget;
+        if (firstByte) s.firstByteSeconds = *firstByte;
+        if (silence) s.silenceSeconds = *silence;
       });
     } catch (const std::exception&) {
       throw ActionError("IO_ERROR", {"无法保存设置文件，请检查配置目录的磁盘空间和权限",

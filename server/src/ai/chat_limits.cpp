@@ -15,8 +15,10 @@ void fromEnv(const char* name, std::chrono::milliseconds& out) {
 }
 }  // namespace
 
-ProviderLimits providerLimitsFromEnv() {
+ProviderLimits chatLimits(long long firstByteSeconds, long long silenceSeconds) {
   ProviderLimits l;
+  l.firstByte = std::chrono::seconds(firstByteSeconds);
+  l.stall = std::chrono::seconds(silenceSeconds);
   fromEnv("QUILLORA_AI_CONNECT_TIMEOUT_MS", l.connect);
   fromEnv("QUILLORA_AI_FIRST_BYTE_TIMEOUT_MS", l.firstByte);
   fromEnv("QUILLORA_AI_STALL_TIMEOUT_MS", l.stall);

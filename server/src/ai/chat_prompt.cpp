@@ -33,18 +33,48 @@ constexpr const char* kPraise =
     "and choices that work and explain why they are effective, so the writer knows what to keep doing. Add at most "
     "one or two gentle ideas for improvement, framed as ways to make a strength shine even more.";
 
+// What each kind of review is for: a whole novel, a chapter and a paragraph fail in different ways.
+const char* reviewTask(const std::string& reviewType) {
+  if (reviewType == "fulltext")
+    return "This is a review of the whole text. Look at the large shape first: structure and the order of events, "
+           "pacing across chapters (where it drags, where it rushes), each main character's arc and motivation, plot "
+           "threads that are opened and never closed, and consistency with the outline and character notes. Leave "
+           "sentence-level remarks aside unless a pattern recurs throughout.";
+  if (reviewType == "chapter")
+    return "This is a review of one chapter (its title follows the label). Look at what each scene in it is for and "
+           "whether it achieves it, how the chapter opens and ends, its pacing, and its continuity with what the "
+           "notes say comes before and after it (characters' knowledge, time, place, open threads).";
+  if (reviewType == "paragraph")
+    return "This is a review of one paragraph, read after the paragraphs before it. Look closely at the prose: "
+           "word choice, sentence rhythm, the narrative voice and point of view, dialogue (does it sound like the "
+           "character, does it carry subtext), imagery, and whether it flows from what comes just before.";
+  if (reviewType == "attachment")
+    return "This is a review of one of the writer's notes (an outline, a character sheet, a setting), quoted under "
+           "its label after the text it describes. Check it against the text: contradictions, events or traits the "
+           "text shows that the note lacks, promises in the note the text has not kept yet, and gaps that will cause "
+           "trouble later. Suggest concrete additions or corrections to the note.";
+  return nullptr;
+}
+
 }  // namespace
 
-std::string systemPrompt(const std::string& style, const std::string& reviewContext, const json& reviewFocus) {
+std::string systemPrompt(const std::string& style, const std::string& reviewType, const std::string& reviewContext,
+                         const json& reviewFocus) {
   std::string s = kCommon;
   s += "\n\n";
   s += style == "strict" ? kStrict : style == "praise" ? kPraise : kGentle;
+  if (const char* task = reviewTask(reviewType)) {
+    s += "\n\n";
+    s += task;
+  }
   if (!reviewContext.empty()) {
     s += "\n\nThe writer's text follows between the two lines of equals signs. Labels in square brackets name "
          "each part: [全文] is the whole text, [章节内容] one chapter, [前面段落] the paragraphs before the one under "
          "review, [当前段落] the paragraph under review; other labels are the writer's notes (outline, characters, "
-         "setting) for reference. Review the last-named part unless the writer asks otherwise. "
-         "\"……（此处省略 N 字）……\" marks text left out for length.\n"
+         "setting). Review the last-named text part unless the writer asks otherwise. "
+         "\"……（此处省略前面的 N 字）……\" and \"……（此处省略后面的 N 字）……\" mark N characters left out for length "
+         "before or after that point, and a closing [省略说明] part lists everything left out: do not guess what it "
+         "said, and say so when a remark depends on it.\n"
          "==========\n";
     s += reviewContext;
     s += "\n==========";

@@ -109,8 +109,9 @@ class CurlProviderClient : public ProviderClient {
     }
 
     curl_slist* headers = nullptr;
-    headers = curl_slist_append(headers, "Content-Type: application/json");
-    headers = curl_slist_append(headers, "Accept: text/event-stream");
+    const bool isGet = req.method == "GET";
+    if (!isGet) headers = curl_slist_append(headers, "Content-Type: application/json");
+    headers = curl_slist_append(headers, isGet ? "Accept: application/json" : "Accept: text/event-stream");
     std::string auth;
     if (!req.apiKey.empty()) {
       auth = "Authorization: Bearer " + req.apiKey;
@@ -118,8 +119,12 @@ class CurlProviderClient : public ProviderClient {
     }
     curl_easy_setopt(easy, CURLOPT_URL, req.url.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, req.body.data());
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
+    if (isGet) {
+      curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else {
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, req.body.data());
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
+    }
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);

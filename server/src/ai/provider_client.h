@@ -15,6 +15,7 @@ struct ProviderRequest {
   std::string url;
   std::string apiKey;  // empty: no Authorization header
   std::string body;    // JSON
+  std::string method = "POST";  // or "GET" (no body; a JSON reply is expected)
 };
 
 struct ProviderLimits {
@@ -52,8 +53,14 @@ struct ProviderOutcome {
 class ProviderClient {
  public:
   virtual ~ProviderClient() = default;
+  // Sends `req` (a POST unless its method says GET) under the same rules for both: no
+  // redirects, the key only in the Authorization header.
   virtual ProviderOutcome post(const ProviderRequest& req, const ProviderLimits& limits,
                                const OnProviderData& onData, Cancellation& cancel) = 0;
+
+  // A GET of a small reply, gathered whole (at most `maxBytes`; a longer one fails as Other).
+  ProviderOutcome get(const std::string& url, const std::string& apiKey, const ProviderLimits& limits,
+                      std::string& body, std::size_t maxBytes = 4 * 1024 * 1024);
 };
 
 std::unique_ptr<ProviderClient> makeProviderClient();

@@ -49,20 +49,29 @@ std::string attachmentText(Connection& c, const std::string& attachmentId, const
   return st.step() ? st.text(0) : std::string();
 }
 
-std::vector<std::pair<std::string, std::string>> attachmentBlocks(Connection& c, const std::string& docId) {
+// The notes of the article with their labels, in template order. The note of type `skipType`
+// is left out, and its label is put in `skippedLabel`.
+std::vector<std::pair<std::string, std::string>> attachmentBlocks(Connection& c, const std::string& docId,
+                                                                  const std::string& skipType = "",
+                                                                  std::string* skippedLabel = nullptr) {
   std::vector<std::pair<std::string, std::string>> out;
   std::string templateId = requireArticle(c, docId)["templateId"];
   const nlohmann::json* tpl = templateOfArticle(templateId);
   if (!tpl) return out;
   for (const auto& slot : (*tpl)["attachments"]) {
     const std::string type = slot["type"];
+    // Chinese first whatever the user's language: the model reads these, not the user.
+    std::string label = slot.contains("contextLabel") ? localizedText(slot["contextLabel"], "zh", "en") : "";
+    if (label.empty()) label = type;
+    if (type == skipType) {
+      if (skippedLabel) *skippedLabel = label;
+      continue;
+    }
     auto att = findAttachment(c, docId, type);
     if (!att) continue;
     std::string text = attachmentText(c, (*att)["id"], "");
     if (text.empty()) continue;
-    // Chinese first whatever the user's language: the model reads these, not the user.
-    std::string label = slot.contains("contextLabel") ? localizedText(slot["contextLabel"], "zh", "en") : "";
-    out.emplace_back(label.empty() ? type : label, std::move(text));
+    out.emplace_back(label, std::move(text));
   }
   return out;
 }
@@ -95,22 +104,37 @@ std::size_t byteOffsetOfChar(std::string_view s, std::size_t n16) {
   return i;
 }
 
-std::string omitted(std::size_t n) { return "……（此处省略 " + std::to_string(n) + " 字）……"; }
+std::string omittedBefore(std::size_t n) { return "……（此处省略前面的 " + std::to_string(n) + " 字）……"; }
+std::string omittedAfter(std::size_t n) { return "……（此处省略后面的 " + std::to_string(n) + " 字）……"; }
+
+// A text cut to `budget` characters, and how many were left out.
+struct Cut {
+  std::string text;
+  std::size_t left = 0;
+};
 
 // Keeps the beginning of `s` within `budget` characters.
-std::string keepStart(const std::string& s, std::size_t budget) {
+Cut keepStart(const std::string& s, std::size_t budget) {
   std::size_t total = chars(s);
-  if (total <= budget) return s;
+  if (total <= budget) return {s, 0};
   std::size_t cut = byteOffsetOfChar(s, budget);
-  return s.substr(0, cut) + "\n" + omitted(total - chars(std::string_view(s).substr(0, cut)));
+  std::size_t left = total - chars(std::string_view(s).substr(0, cut));
+  return {s.substr(0, cut) + "\n" + omittedAfter(left), left};
 }
 
 // Keeps the end of `s` within `budget` characters.
-std::string keepEnd(const std::string& s, std::size_t budget) {
+Cut keepEnd(const std::string& s, std::size_t budget) {
   std::size_t total = chars(s);
-  if (total <= budget) return s;
+  if (total <= budget) return {s, 0};
   std::size_t cut = byteOffsetOfChar(s, total - budget);
-  return omitted(chars(std::string_view(s).substr(0, cut))) + "\n" + s.substr(cut);
+  std::size_t left = chars(std::string_view(s).substr(0, cut));
+  return {omittedBefore(left) + "\n" + s.substr(cut), left};
+}
+
+std::string chapterTitle(Connection& c, const std::string& chapterId) {
+  auto st = c.prepare("SELECT title FROM chapters WHERE id=?");
+  st.bind(1, chapterId);
+  return st.step() ? st.text(0) : std::string();
 }
 
 }  // namespace
@@ -122,6 +146,7 @@ ReviewMaterial loadReviewMaterial(Connection& c, const ConversationRow& conv, co
     m.main = fullText(c, conv.docId, lang);
   } else if (reviewType == "chapter" && !conv.chapterId.empty()) {
     m.kind = ReviewMaterial::Kind::Chapter;
+    m.title = chapterTitle(c, conv.chapterId);
     m.main = join(chapterParagraphs(c, conv.chapterId), kBlankLine);
   } else if (reviewType == "paragraph" && !conv.paragraphId.empty()) {
     m.kind = ReviewMaterial::Kind::Paragraph;
@@ -134,6 +159,14 @@ ReviewMaterial loadReviewMaterial(Connection& c, const ConversationRow& conv, co
   } else if (reviewType == "attachment" && !conv.attachmentId.empty()) {
     m.kind = ReviewMaterial::Kind::Single;
     m.main = attachmentText(c, conv.attachmentId, conv.draftId);
+    m.article = fullText(c, conv.docId, lang);
+    // The note under review is quoted under its own label, in the version the conversation
+    // is about; the other notes go along as usual.
+    auto st = c.prepare("SELECT type FROM attachments WHERE id=?");
+    st.bind(1, conv.attachmentId);
+    std::string type = st.step() ? st.text(0) : std::string();
+    m.attachments = attachmentBlocks(c, conv.docId, type, &m.title);
+    if (m.title.empty()) m.title = type;
     return m;
   } else {
     return m;  // a free question: no stored text goes with it
@@ -145,49 +178,58 @@ ReviewMaterial loadReviewMaterial(Connection& c, const ConversationRow& conv, co
 std::string composeReviewContext(const ReviewMaterial& m, std::size_t budget) {
   using Kind = ReviewMaterial::Kind;
   if (m.kind == Kind::None) return {};
-  std::string main = keepStart(m.main, budget);
-  if (m.kind == Kind::Single) return main;
-  std::size_t left = budget - std::min(budget, chars(main));
+  std::vector<std::string> leftOut;  // what the model is told it does not see
+  std::size_t left = budget;
+  auto take = [&](std::size_t n) { left -= std::min(left, n); };
 
-  std::size_t notesTotal = 0;
-  for (const auto& [label, text] : m.attachments) notesTotal += chars(text) + chars(label) + 3;
-
-  std::string before;
-  if (m.kind == Kind::Paragraph && !m.previous.empty()) {
-    // The paragraphs just before the one under review matter most; the notes keep a share.
-    std::size_t share = left - std::min(notesTotal, left / 4);
-    before = keepEnd(join(m.previous, kBlankLine), share);
-    left -= std::min(left, chars(before));
-  }
-
-  // Notes share what is left; short ones are kept whole, long ones cut at their end.
+  // The notes first and whole: a review checks the text against them. Only notes longer than
+  // half the budget are cut, the longest hardest.
+  std::size_t notesShare = budget / 2;
   std::vector<std::size_t> order(m.attachments.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     return chars(m.attachments[a].second) < chars(m.attachments[b].second);
   });
-  std::vector<std::string> texts(m.attachments.size());
+  std::vector<std::string> notes(m.attachments.size());
   for (std::size_t k = 0; k < order.size(); ++k) {
-    std::size_t fair = left / (order.size() - k);
     const auto& [label, text] = m.attachments[order[k]];
-    texts[order[k]] = keepStart(text, fair > chars(label) + 3 ? fair - chars(label) - 3 : 0);
-    left -= std::min(left, chars(texts[order[k]]) + chars(label) + 3);
+    std::size_t fair = notesShare / (order.size() - k);
+    Cut cut = keepStart(text, fair > chars(label) + 3 ? fair - chars(label) - 3 : 0);
+    if (cut.left) leftOut.push_back("[" + label + "] 末尾的 " + std::to_string(cut.left) + " 字");
+    notesShare -= std::min(notesShare, chars(cut.text) + chars(label) + 3);
+    take(chars(cut.text) + chars(label) + 3);
+    notes[order[k]] = std::move(cut.text);
   }
+
+  // Then the text under review, from its beginning.
+  const char* mainLabel = m.kind == Kind::FullText ? "全文" : m.kind == Kind::Chapter ? "章节内容" : m.kind == Kind::Paragraph ? "当前段落" : nullptr;
+  std::string head = mainLabel ? std::string("[") + mainLabel + "]\n" : "[" + (m.title.empty() ? std::string("附件") : m.title) + "]\n";
+  if (m.kind == Kind::Chapter && !m.title.empty()) head += "# " + m.title + "\n\n";
+  Cut main = keepStart(m.main, left > chars(head) ? left - chars(head) : 0);
+  if (main.left) leftOut.push_back(head.substr(0, head.find(']') + 1) + " 末尾的 " + std::to_string(main.left) + " 字");
+  take(chars(head) + chars(main.text));
+
+  // Then what lies nearest it.
+  std::string nearby;
+  if (m.kind == Kind::Paragraph && !m.previous.empty()) {
+    Cut before = keepEnd(join(m.previous, kBlankLine), left);
+    if (before.left) leftOut.push_back("[前面段落] 开头的 " + std::to_string(before.left) + " 字（离当前段落较远的部分）");
+    nearby = "[前面段落]\n" + before.text;
+  } else if (m.kind == Kind::Single && !m.article.empty()) {
+    Cut article = keepStart(m.article, left);
+    if (article.left) leftOut.push_back("[全文] 末尾的 " + std::to_string(article.left) + " 字");
+    nearby = "[全文]\n" + article.text;
+  }
+
   std::vector<std::string> blocks;
   for (std::size_t i = 0; i < m.attachments.size(); ++i)
-    if (!texts[i].empty()) blocks.push_back("[" + m.attachments[i].first + "]\n" + texts[i]);
-
+    if (!notes[i].empty()) blocks.push_back("[" + m.attachments[i].first + "]\n" + notes[i]);
   std::vector<std::string> parts;
   if (!blocks.empty()) parts.push_back(join(blocks, kBlankLine));
-  switch (m.kind) {
-    case Kind::FullText: parts.push_back("[全文]\n" + main); break;
-    case Kind::Chapter: parts.push_back("[章节内容]\n" + main); break;
-    case Kind::Paragraph:
-      if (!before.empty()) parts.push_back("[前面段落]\n" + before);
-      parts.push_back("[当前段落]\n" + main);
-      break;
-    default: break;
-  }
+  // The text under review comes last, so the model reads it with everything else in mind.
+  if (!nearby.empty()) parts.push_back(nearby);
+  parts.push_back(head + main.text);
+  if (!leftOut.empty()) parts.push_back("[省略说明]\n为控制长度，以下内容没有发送：" + join(leftOut, "；") + "。");
   return join(parts, kSeparator);
 }
 

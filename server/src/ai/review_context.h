@@ -16,15 +16,20 @@ struct ReviewMaterial {
   enum class Kind { None, FullText, Chapter, Paragraph, Single };
   Kind kind = Kind::None;
   std::vector<std::pair<std::string, std::string>> attachments;  // label, text; template order
-  std::string main;                     // the full text, the chapter, the paragraph, or the single text
+  std::string main;                     // the full text, the chapter, the paragraph, or the attachment (Single)
+  std::string title;                    // the chapter's title (Chapter), the attachment's label (Single)
   std::vector<std::string> previous;    // paragraphs before the one under review, in order
+  std::string article;                  // the full text, which an attachment is checked against (Single)
 };
 
 ReviewMaterial loadReviewMaterial(Connection& c, const ConversationRow& conv, const std::string& reviewType, Lang lang);
 
-// Joins the material as the editor does. When it is longer than `budget` characters, text far
-// from the one under review goes first: earlier paragraphs from their beginning, notes from
-// their end, and the text under review last, at its end; a marker shows each cut.
+// Joins the material into labelled blocks: the writer's notes (the other notes, for an
+// attachment review) first, then the text. When it is longer than `budget` characters, the
+// notes stay whole (up to half the budget), then the text under review, then the text nearest
+// it (the paragraphs just before a paragraph; the beginning of the article an attachment is
+// checked against). A marker shows each cut and on which side text is missing, and a closing
+// "[省略说明]" block lists what was left out.
 std::string composeReviewContext(const ReviewMaterial& m, std::size_t budget);
 
 }  // namespace quillora

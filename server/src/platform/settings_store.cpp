@@ -46,7 +46,13 @@ AppSettings fromJson(const json& j) {
   str("style", s.style);
   str("dataDir", s.dataDir);
   if (j.contains("showThinking") && j["showThinking"].is_boolean()) s.showThinking = j["showThinking"].get<bool>();
-  if (j.contains("contextBudget") && j["contextBudget"].is_number_integer()) s.contextBudget = j["contextBudget"].get<long long>();
+  // A hand-edited file may hold anything: out-of-range numbers are brought back within bounds.
+  auto number = [&](const char* k, long long& out, SettingBounds b) {
+    if (j.contains(k) && j[k].is_number_integer()) out = b.clamp(j[k].get<long long>());
+  };
+  number("contextBudget", s.contextBudget, kContextBudgetBounds);
+  number("firstByteSeconds", s.firstByteSeconds, kProviderWaitBounds);
+  number("silenceSeconds", s.silenceSeconds, kProviderWaitBounds);
   if (s.style != "gentle" && s.style != "strict" && s.style != "praise") s.style = "gentle";
   return s;
 }
@@ -54,7 +60,8 @@ AppSettings fromJson(const json& j) {
 json toJson(const AppSettings& s) {
   json j = {{"apiKey", s.apiKey},         {"apiBaseUrl", s.apiBaseUrl}, {"model", s.model},
             {"style", s.style},           {"showThinking", s.showThinking}, {"dataDir", s.dataDir},
-            {"contextBudget", s.contextBudget}};
+            {"contextBudget", s.contextBudget}, {"firstByteSeconds", s.firstByteSeconds},
+            {"silenceSeconds", s.silenceSeconds}};
 #ifdef _WIN32
   j.erase("apiKey");
   j["apiKeyProtected"] = win::protectSecret(s.apiKey);

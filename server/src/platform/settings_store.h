@@ -14,7 +14,17 @@ struct AppSettings {
   bool showThinking = true;
   std::string dataDir;          // chosen folder; empty means the default
   long long contextBudget = 60000;  // characters of stored text sent with a review
+  long long firstByteSeconds = 90;  // longest wait for the provider's first byte
+  long long silenceSeconds = 90;    // longest silence once the answer has begun
 };
+
+// Bounds of the numbers above, checked when they are set and applied when they are read.
+struct SettingBounds {
+  long long min, max;
+  long long clamp(long long v) const { return v < min ? min : v > max ? max : v; }
+};
+constexpr SettingBounds kContextBudgetBounds{2000, 2000000};
+constexpr SettingBounds kProviderWaitBounds{10, 600};
 
 // The settings file (settings.json in the config folder). It holds the AI key, so it is
 // written owner-only and replaced atomically: a crash mid-write leaves the old file whole.

@@ -317,12 +317,27 @@ TEST_F(ChatFixture, PromptHoldsStyleStoredTextFocusAndHistory) {
   EXPECT_EQ(body["messages"][2]["role"], "assistant");
   EXPECT_EQ(body["messages"][3]["content"], "节奏如何？");
 
-  // A free question carries no stored text.
+  EXPECT_NE(system.find("review of one paragraph"), std::string::npos);
+
+  // A free question carries no stored text and no review instruction.
   r["reviewType"] = "casual";
   r.erase("reviewFocus");
   ASSERT_TRUE(postChat(svc->port(), r).done);
   std::string casual = provider.lastRequest()["body"]["messages"][0]["content"];
   EXPECT_EQ(casual.find("夜色里"), std::string::npos);
+  EXPECT_EQ(casual.find("This is a review"), std::string::npos);
+
+  // A chapter review names the chapter; a review of the outline quotes it under its label after
+  // the text it describes.
+  auto chapterConv = svc->call("conversations.create", {{"docId", tree.docId}, {"type", "chapter_review"}, {"parentId", tree.chapterId}});
+  ASSERT_TRUE(chapterConv.ok()) << chapterConv.raw;
+  auto chapterTurn = svc->call("turns.create", {{"docId", tree.docId}, {"convId", chapterConv.data()["id"]}, {"question", "?"}});
+  json chapterReq = {{"docId", tree.docId}, {"convId", chapterConv.data()["id"]}, {"turnId", chapterTurn.data()["id"]},
+                     {"messages", {{{"role", "user"}, {"content", "?"}}}}, {"reviewType", "chapter"}};
+  ASSERT_TRUE(postChat(svc->port(), chapterReq).done);
+  std::string chapterSystem = provider.lastRequest()["body"]["messages"][0]["content"];
+  EXPECT_NE(chapterSystem.find("[章节内容]\n# 第一章\n\n雨下了一整夜。"), std::string::npos) << chapterSystem;
+  EXPECT_NE(chapterSystem.find("review of one chapter"), std::string::npos);
 }
 
 // Stopping a long answer: the stream ends at once, the provider's connection is closed and

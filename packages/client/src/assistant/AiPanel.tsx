@@ -130,7 +130,8 @@ export function AiPanel(props: AiPanelProps) {
     useChatControlStore.getState().registerControls({ send: handleSend, abort: handleAbort });
   });
 
-  // Automatic review from the editor's Review button, one at a time; each gets its own
+  // Automatic review from the editor's Review button, one at a time until it holds its place in
+  // the stream queue (the writer may ask for the next one while it streams); each gets its own
   // conversation (and tab).
   const latest = useRef(props);
   latest.current = props;
@@ -155,7 +156,12 @@ export function AiPanel(props: AiPanelProps) {
           return;
         }
         setActiveConvId(conv.id);
-        await sendRequest({ kind: 'message', question, hidden: true, convId: conv.id, focus, review: true });
+        await new Promise<void>((submitted) => {
+          // Also when it ends before reaching the queue (a failure, a busy conversation).
+          void sendRequest({ kind: 'message', question, hidden: true, convId: conv.id, focus, review: true, onSubmitted: submitted }).finally(
+            submitted,
+          );
+        });
       } finally {
         reviewing.current = false;
         latest.current.onAutoReviewDone();

@@ -33,7 +33,16 @@ interface RunningRequest {
 }
 
 export type SendSpec =
-  | { kind: 'message'; question: string; hidden?: boolean; convId?: string; focus?: unknown; review?: boolean }
+  | {
+      kind: 'message';
+      question: string;
+      hidden?: boolean;
+      convId?: string;
+      focus?: unknown;
+      review?: boolean;
+      /** Called once the request holds its place in the stream queue. */
+      onSubmitted?: () => void;
+    }
   | { kind: 'retry'; turnId: string };
 
 export interface SessionContext {
@@ -151,6 +160,7 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
         entry.ticket = chatStreams.enter(entry.controller.signal, (phase) => {
           if (phase === 'streaming') patchStream(docId, requestConv, { queued: false });
         });
+        if (spec.kind === 'message') spec.onSubmitted?.();
         await entry.ticket.started;
         // Each piece is drawn as soon as it arrives, not batched with the next ones.
         await streamAiResponse(

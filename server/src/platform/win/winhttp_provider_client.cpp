@@ -181,7 +181,8 @@ class WinHttpProviderClient : public ProviderClient {
     const int connectMs = clampMs(limits.connect);
     Handle connection(WinHttpConnect(session_, host.c_str(), parts.nPort, 0));
     if (!connection.h) return fail(ProviderFailure::Other, GetLastError());
-    Handle request(WinHttpOpenRequest(connection.h, L"POST", path.c_str(), nullptr, WINHTTP_NO_REFERER,
+    const bool isGet = req.method == "GET";
+    Handle request(WinHttpOpenRequest(connection.h, isGet ? L"GET" : L"POST", path.c_str(), nullptr, WINHTTP_NO_REFERER,
                                       WINHTTP_DEFAULT_ACCEPT_TYPES,
                                       parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0));
     if (!request.h) return fail(ProviderFailure::Other, GetLastError());
@@ -215,11 +216,11 @@ class WinHttpProviderClient : public ProviderClient {
       return finish(out);
     }
 
-    std::wstring headers = L"Content-Type: application/json\r\nAccept: text/event-stream\r\n";
+    std::wstring headers = isGet ? L"Accept: application/json\r\n" : L"Content-Type: application/json\r\nAccept: text/event-stream\r\n";
     if (!req.apiKey.empty()) headers += L"Authorization: Bearer " + win::widen(req.apiKey) + L"\r\n";
-    const DWORD bodySize = static_cast<DWORD>(req.body.size());
+    const DWORD bodySize = isGet ? 0 : static_cast<DWORD>(req.body.size());
     if (!WinHttpSendRequest(request.h, headers.c_str(), static_cast<DWORD>(headers.size()),
-                            const_cast<char*>(req.body.data()), bodySize, bodySize, 0))
+                            isGet ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(req.body.data()), bodySize, bodySize, 0))
     {
       const DWORD code = GetLastError();
       return finish(fail(classify(code, Phase::Connect), code));

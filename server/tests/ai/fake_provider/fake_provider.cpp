@@ -82,6 +82,21 @@ FakeProvider::FakeProvider() {
   http_.new_task_queue = [] { return new httplib::ThreadPool(64); };
   http_.set_tcp_nodelay(true);
   http_.Post("/v1/chat/completions", [this](const httplib::Request& req, httplib::Response& res) { chat(req, res); });
+  // --- The model list ---------------------------------------------------------------------
+  // GET /v1/models lists the scripts; a key starting "sk-wrong" is refused with the key echoed,
+  // and /moved/v1/models redirects to it (which must not be followed).
+  http_.Get("/v1/models", [](const httplib::Request& req, httplib::Response& res) {
+    const std::string auth = req.get_header_value("Authorization");
+    if (auth.rfind("Bearer sk-wrong", 0) == 0) {
+      res.status = 401;
+      return res.set_content(errorBody("Incorrect API key provided: " + auth.substr(7), "invalid_request_error"), "application/json");
+    }
+    json data = json::array();
+    for (const char* id : {"fake-plain", "fake-slow", "fake-reasoning", "fake-plain"}) data.push_back({{"id", id}, {"object", "model"}});
+    res.set_content(json{{"object", "list"}, {"data", data}}.dump(), "application/json");
+  });
+  http_.Get("/moved/v1/models", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/v1/models", 302); });
+  // --- end of the model list ----------------------------------------------------------------
   http_.Get("/fake/stats", [this](const httplib::Request&, httplib::Response& res) {
     Stats s = stats();
     res.set_content(json{{"requests", s.requests}, {"active", s.active}, {"abandoned", s.abandoned}}.dump(), "application/json");

@@ -40,6 +40,9 @@
 // The service's own limits can be shortened for such tests with QUILLORA_AI_FIRST_BYTE_TIMEOUT_MS and
 // QUILLORA_AI_STALL_TIMEOUT_MS (milliseconds; defaults 90000 each).
 //
+// GET /v1/models lists some of these models (one twice); a key starting "sk-wrong" gets HTTP 401
+// echoing the key; GET /moved/v1/models redirects there.
+//
 // Control: GET /fake/stats -> {requests, active, abandoned}; GET /fake/last-request ->
 // {body, authorization} of the last chat request.
 

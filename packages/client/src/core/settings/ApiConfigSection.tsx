@@ -11,6 +11,7 @@ import {
   DEFAULT_PRESET,
   MANUAL_MODEL,
   PROVIDER_PRESETS,
+  detectProvider,
   findPreset,
   providerForModel,
 } from './providers';
@@ -41,6 +42,10 @@ export function ApiConfigSection() {
   const [manual, setManual] = useState(false);
   const [loadFailed, setLoadFailed] = useState(false);
   const [saved, showSaved] = useTimedFlag(SAVED_MS);
+  // The models the provider said it serves, once asked; the error when asking failed.
+  const [served, setServed] = useState<string[] | null>(null);
+  const [listing, setListing] = useState(false);
+  const [listError, setListError] = useState('');
 
   useEffect(() => {
     let alive = true;
@@ -61,18 +66,40 @@ export function ApiConfigSection() {
     };
   }, []);
 
-  const provider = pickedProvider ?? providerForModel(form.model) ?? CUSTOM_PROVIDER;
+  const provider = pickedProvider ?? detectProvider(form.apiBaseUrl, form.model) ?? CUSTOM_PROVIDER;
   const preset = findPreset(provider);
 
   const pickProvider = (id: string) => {
     setPickedProvider(id);
     setManual(false);
+    setServed(null);
+    setListError('');
     const next = findPreset(id);
     setForm((f) => {
       if (!next) return baseTyped ? f : { ...f, apiBaseUrl: findPreset('openai')!.baseUrl };
       const model = providerForModel(f.model) !== next.id && next.models.length > 0 ? next.models[0] : f.model;
       return { ...f, model, apiBaseUrl: baseTyped ? f.apiBaseUrl : next.baseUrl };
     });
+  };
+
+  // The service asks the provider: the page never talks to it, and the stored key never leaves
+  // the service. A key typed here (not saved yet) goes along for an address not saved yet.
+  const listModels = async () => {
+    setListing(true);
+    setListError('');
+    try {
+      const params: Record<string, string> = { apiBaseUrl: form.apiBaseUrl };
+      if (keyTyped) params.apiKey = form.apiKey;
+      const reply = await client.rpc<{ models: string[] }>('ai.models', params);
+      if (reply.models.length === 0) setListError(t('apiConfig.noModels'));
+      setServed(reply.models.length > 0 ? reply.models : null);
+      if (reply.models.length > 0) setManual(false);
+    } catch (err) {
+      setServed(null);
+      setListError(err instanceof Error && err.message ? err.message : t('error.requestFailed'));
+    } finally {
+      setListing(false);
+    }
   };
 
   const save = async () => {
@@ -89,14 +116,13 @@ export function ApiConfigSection() {
     }
   };
 
-  const textModel = provider === CUSTOM_PROVIDER || manual || !preset || preset.models.length === 0;
-  const modelOptions = preset
-    ? [
-        { value: MANUAL_MODEL, label: t('apiConfig.modelManualOption') },
-        ...preset.models.map((m) => ({ value: m, label: m })),
-        ...(form.model && !preset.models.includes(form.model) ? [{ value: form.model, label: form.model }] : []),
-      ]
-    : [];
+  const listed = served ?? preset?.models ?? [];
+  const textModel = manual || listed.length === 0 || (served === null && provider === CUSTOM_PROVIDER);
+  const modelOptions = [
+    { value: MANUAL_MODEL, label: t('apiConfig.modelManualOption') },
+    ...listed.map((m) => ({ value: m, label: m })),
+    ...(form.model && !listed.includes(form.model) ? [{ value: form.model, label: form.model }] : []),
+  ];
 
   return (
     <section className="settings-section" data-section="api">
@@ -117,21 +143,35 @@ export function ApiConfigSection() {
       <label className="settings-label" id={field('model')} htmlFor={textModel ? field('model-input') : undefined}>
         {t('apiConfig.model')}
       </label>
-      {textModel ? (
-        <Input id={field('model-input')} name="model" value={form.model} placeholder="deepseek-chat" onChange={(model) => setForm((f) => ({ ...f, model }))} />
-      ) : (
-        <SelectBox
-          labelledBy={field('model')}
-          value={form.model}
-          options={modelOptions}
-          placeholder={t('apiConfig.chooseModel')}
-          onSelect={(v) => {
-            if (v === MANUAL_MODEL) setManual(true);
-            else setForm((f) => ({ ...f, model: v }));
-          }}
-        />
+      <div className="settings-model-row">
+        {textModel ? (
+          <Input id={field('model-input')} name="model" value={form.model} placeholder="deepseek-chat" onChange={(model) => setForm((f) => ({ ...f, model }))} />
+        ) : (
+          <SelectBox
+            labelledBy={field('model')}
+            value={form.model}
+            options={modelOptions}
+            placeholder={t('apiConfig.chooseModel')}
+            onSelect={(v) => {
+              if (v === MANUAL_MODEL) setManual(true);
+              else setForm((f) => ({ ...f, model: v }));
+            }}
+          />
+        )}
+        <Button disabled={listing || loadFailed} onClick={listModels}>
+          {t(listing ? 'apiConfig.listingModels' : 'apiConfig.listModels')}
+        </Button>
+      </div>
+      {listError && (
+        <div className="settings-error" role="alert">
+          {listError}
+        </div>
       )}
-      <div className="settings-hint">{t(provider === CUSTOM_PROVIDER ? 'apiConfig.modelManualHint' : 'apiConfig.modelHint')}</div>
+      <div className="settings-hint">
+        {served
+          ? t('apiConfig.servedModels', { count: served.length })
+          : t(provider === CUSTOM_PROVIDER ? 'apiConfig.modelManualHint' : 'apiConfig.modelHint')}
+      </div>
 
       <label className="settings-label" htmlFor={field('apiKey')}>{t('apiConfig.apiKey')}</label>
       <Input

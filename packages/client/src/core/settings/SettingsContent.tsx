@@ -1,3 +1,4 @@
+import { AdvancedAiSection } from './AdvancedAiSection';
 import { ApiConfigSection } from './ApiConfigSection';
 import { BackupsSection } from './BackupsSection';
 import { DataDirSection } from './DataDirSection';
@@ -6,6 +7,7 @@ export function SettingsContent() {
   return (
     <div className="settings-page">
       <ApiConfigSection />
+      <AdvancedAiSection />
       <DataDirSection />
       <BackupsSection />
     </div>

@@ -80,7 +80,8 @@ export const PROVIDER_PRESETS: readonly ProviderPreset[] = [
     models: ['doubao-seed-1-6', 'doubao-1-5-pro-32k'],
   },
   { id: 'ollama', label: 'Ollama（本地）', baseUrl: 'http://localhost:11434/v1', models: ['qwen3:8b', 'llama3.2:3b', 'deepseek-r1:7b'] },
-  { id: 'vllm', label: 'vLLM / LM Studio（本地）', baseUrl: 'http://localhost:8000/v1', models: [] },
+  { id: 'vllm', label: 'vLLM（本地）', baseUrl: 'http://localhost:8000/v1', models: [] },
+  { id: 'lmstudio', label: 'LM Studio（本地）', baseUrl: 'http://localhost:1234/v1', models: [] },
 ];
 
 // Tried in order on the lower-cased model when no list holds it.
@@ -118,4 +119,23 @@ export function providerForModel(model: string | null | undefined): string | nul
   const lower = trimmed.toLowerCase();
   const byPrefix = MODEL_PREFIXES.find(([prefix]) => lower.startsWith(prefix));
   return byPrefix ? byPrefix[1] : null;
+}
+
+function normalizeAddress(baseUrl: string): string {
+  return baseUrl.trim().replace(/\/+$/, '').toLowerCase().replace('://127.0.0.1:', '://localhost:');
+}
+
+/** The preset whose address this is (a trailing slash, letter case and 127.0.0.1 aside). */
+export function providerForAddress(baseUrl: string | null | undefined): string | null {
+  const address = normalizeAddress(baseUrl ?? '');
+  if (!address) return null;
+  return PROVIDER_PRESETS.find((p) => normalizeAddress(p.baseUrl) === address)?.id ?? null;
+}
+
+/**
+ * The provider shown for the settings: the address decides first (a model name such as
+ * "deepseek-r1" says little when it runs on a local server), then the model name.
+ */
+export function detectProvider(baseUrl: string | null | undefined, model: string | null | undefined): string | null {
+  return providerForAddress(baseUrl) ?? providerForModel(model);
 }

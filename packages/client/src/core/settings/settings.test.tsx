@@ -1,8 +1,10 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { client } from '../rpc';
+import { usePageStackStore } from '../router';
+import { AdvancedAiSection } from './AdvancedAiSection';
 import { ApiConfigSection } from './ApiConfigSection';
 import { DataDirSection } from './DataDirSection';
-import { PROVIDER_PRESETS, findPreset, providerForModel } from './providers';
+import { PROVIDER_PRESETS, detectProvider, findPreset, providerForModel } from './providers';
 import { useSettingsStore } from './settingsStore';
 
 const stored = {
@@ -40,10 +42,10 @@ function pick(triggerIndex: number, label: string) {
 }
 
 describe('provider presets', () => {
-  it('has 16 presets with an https endpoint (plain http only for the two local ones)', () => {
-    expect(PROVIDER_PRESETS).toHaveLength(16);
+  it('every preset has an https endpoint (plain http only for the local ones)', () => {
+    expect(findPreset('lmstudio')!.baseUrl).toBe('http://localhost:1234/v1');
     for (const p of PROVIDER_PRESETS) {
-      const local = p.id === 'ollama' || p.id === 'vllm';
+      const local = p.id === 'ollama' || p.id === 'vllm' || p.id === 'lmstudio';
       expect(p.baseUrl).toMatch(local ? /^http:\/\/localhost:\d+\/v1$/ : /^https:\/\/[^/]+\//);
     }
     expect(findPreset('gemini')!.baseUrl.endsWith('/v1beta/openai')).toBe(true);
@@ -61,6 +63,18 @@ describe('provider presets', () => {
     ['   ', null],
   ])('%o → %o', (model, provider) => {
     expect(providerForModel(model)).toBe(provider);
+  });
+});
+
+describe('the provider shown', () => {
+  it.each([
+    ['http://localhost:1234/v1/', 'deepseek-r1-distill', 'lmstudio'],
+    ['http://127.0.0.1:11434/v1', 'deepseek-r1:7b', 'ollama'],
+    ['HTTPS://api.groq.com/openai/v1', 'deepseek-r1', 'groq'],
+    ['https://proxy.example/v1', 'claude-haiku-4-5', 'anthropic'],
+    ['https://proxy.example/v1', 'my-own-model', null],
+  ])('%s with %s → %o', (address, model, provider) => {
+    expect(detectProvider(address, model)).toBe(provider);
   });
 });
 
@@ -100,14 +114,40 @@ describe('ApiConfigSection', () => {
   });
 
   it('a preset without models and an unknown model both give a text field', async () => {
-    fakeService({ ...stored, model: 'my-own-model' });
+    fakeService({ ...stored, apiBaseUrl: 'https://proxy.example/v1', model: 'my-own-model' });
     render(<ApiConfigSection />);
     await waitFor(() => expect(field('model')?.value).toBe('my-own-model'));
     expect(document.querySelector('.sel-value')!.textContent).toBe('自定义（OpenAI 兼容）');
 
-    pick(0, 'vLLM / LM Studio（本地）');
+    pick(0, 'vLLM（本地）');
     expect(field('model').value).toBe('my-own-model');
     expect(field('apiBaseUrl').value).toBe('http://localhost:8000/v1');
+  });
+
+  it("lists the provider's models through the service to pick from; a failure shows the provider's message", async () => {
+    const spy = fakeService({ ...stored, apiBaseUrl: 'http://localhost:1234/v1', model: 'old-model' });
+    const rpc = spy.getMockImplementation()!;
+    let reply: () => unknown = () => ({ models: ['qwen3-8b', 'gemma-3-12b'] });
+    spy.mockImplementation(async (action: string, params: any = {}) => (action === 'ai.models' ? reply() : rpc(action, params)));
+    render(<ApiConfigSection />);
+    await waitFor(() => expect(field('model')?.value).toBe('old-model'));
+    expect(document.querySelector('.sel-value')!.textContent).toBe('LM Studio（本地）');
+
+    fireEvent.click(screen.getByText('列出可用模型'));
+    await screen.findByText('服务商当前提供 2 个模型');
+    expect(spy).toHaveBeenCalledWith('ai.models', { apiBaseUrl: 'http://localhost:1234/v1' });
+    pick(1, 'gemma-3-12b');
+    fireEvent.click(screen.getByText('保存'));
+    await waitFor(() => expect(updates(spy)).toHaveLength(1));
+    expect(updates(spy)[0]).toMatchObject({ model: 'gemma-3-12b' });
+
+    reply = () => {
+      throw new Error('API Key 无效或没有访问权限（HTTP 401）（服务商说明：Incorrect API key provided: sk-***）');
+    };
+    fireEvent.change(field('apiKey'), { target: { value: 'sk-typed' } });
+    fireEvent.click(screen.getByText('列出可用模型'));
+    expect((await screen.findByRole('alert')).textContent).toMatch(/HTTP 401.*Incorrect API key provided/);
+    expect(spy).toHaveBeenLastCalledWith('ai.models', { apiBaseUrl: 'http://localhost:1234/v1', apiKey: 'sk-typed' });
   });
 
   it('a failed load shows the line and disables save; a failed save shows an error toast', async () => {
@@ -117,6 +157,48 @@ describe('ApiConfigSection', () => {
     await screen.findByText('加载失败，请重试');
     expect(screen.getByText('保存').className).toContain('btn-disabled');
     expect(error).toHaveBeenCalledWith('[loadSettings]', expect.any(Error));
+  });
+});
+
+describe('AdvancedAiSection', () => {
+  it('sends the three numbers, shows the bound the service refuses, and what a full-text review of the open article sends', async () => {
+    usePageStackStore.setState({ stack: [{ key: 1, path: 'pages/edit/index', query: { docId: 'd1' }, url: '/pages/edit/index?docId=d1' }] });
+    const settings = { ...stored, contextBudget: 60000, firstByteSeconds: 90, silenceSeconds: 90 };
+    let size = { chars: 1200, fullChars: 1200, budget: 60000, cut: false };
+    const spy = vi.spyOn(client, 'rpc').mockImplementation(async (action: string, params: any = {}) => {
+      if (action === 'settings.get') return settings;
+      if (action === 'ai.contextSize') return size;
+      if (action === 'settings.update') {
+        if (params.firstByteSeconds > 600) throw new Error('firstByteSeconds 应在 10 到 600 之间');
+        return { ...settings, ...params };
+      }
+      throw new Error(`unexpected ${action}`);
+    });
+    try {
+      render(<AdvancedAiSection />);
+      await waitFor(() => expect(field('contextBudget').value).toBe('60000'));
+      expect((await screen.findByTestId('context-size')).textContent).toBe('当前文章全文审阅将发送 1200 字，在上限 60000 字以内，不会截断。');
+      expect(spy).toHaveBeenCalledWith('ai.contextSize', { docId: 'd1' });
+
+      fireEvent.change(field('firstByteSeconds'), { target: { value: '900' } });
+      fireEvent.click(screen.getByText('保存'));
+      expect((await screen.findByRole('alert')).textContent).toBe('firstByteSeconds 应在 10 到 600 之间');
+
+      fireEvent.change(field('firstByteSeconds'), { target: { value: 'abc' } });
+      fireEvent.click(screen.getByText('保存'));
+      expect((await screen.findByRole('alert')).textContent).toBe('“首次响应等待（秒）”须填写正整数');
+
+      size = { chars: 1000, fullChars: 1500, budget: 1000, cut: true };
+      fireEvent.change(field('firstByteSeconds'), { target: { value: '300' } });
+      fireEvent.change(field('contextBudget'), { target: { value: ' 1000 ' } });
+      fireEvent.click(screen.getByText('保存'));
+      await screen.findByText('已保存');
+      expect(spy).toHaveBeenCalledWith('settings.update', { contextBudget: 1000, firstByteSeconds: 300, silenceSeconds: 90 });
+      await waitFor(() => expect(screen.getByTestId('context-size').textContent).toMatch(/全文共 1500 字，超出上限 1000 字/));
+      expect(screen.queryByRole('alert')).toBeNull();
+    } finally {
+      usePageStackStore.setState({ stack: [] });
+    }
   });
 });
 

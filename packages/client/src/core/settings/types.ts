@@ -9,4 +9,9 @@ export interface AppSettings {
   style: ReviewStyle;
   showThinking: boolean;
   dataDir: string;
+  /** Characters of stored text a review sends. */
+  contextBudget: number;
+  /** Longest waits for the provider: its first byte, and silence once it answers. */
+  firstByteSeconds: number;
+  silenceSeconds: number;
 }
