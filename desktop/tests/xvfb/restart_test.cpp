@@ -1,5 +1,6 @@
 // The real client in the real shell, killed and started again: the page comes back on the
-// same origin, the one its local storage (language, snapshots of unsaved text) belongs to.
+// same origin, so what it kept in local storage (the language, the snapshot of text typed
+// but not saved) is still there.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -22,7 +23,7 @@ std::string read_text(const fs::path& file) {
     return text.str();
 }
 
-TEST_F(AppWindowTest, KilledAndRestartedAppComesBackOnTheSameOrigin) {
+TEST_F(AppWindowTest, KilledAndRestartedAppKeepsLanguageAndUnsavedText) {
     if (!fs::exists(fs::path(REAL_CLIENT_DIR) / "index.html")) {
         GTEST_SKIP() << "the client is not built (npm run build --workspace @quillora/client)";
     }
@@ -46,15 +47,14 @@ TEST_F(AppWindowTest, KilledAndRestartedAppComesBackOnTheSameOrigin) {
     const pid_t second = app.start(x_.display_name(), {{"QUILLORA_TEST_PAGE_SCRIPT", RESTART_JOURNEY_2}});
     window = main_window(second);
     ASSERT_TRUE(window) << app.stderr_text();
-    // The page is back on the same origin. (Its local storage should come back with it; as
-    // built, WebKitGTK has not written it to disk when the shell is killed, so the language
-    // and the snapshot are not checked here yet.)
+    // The page is back on the same origin, with its local storage: English, and the editor
+    // brings the typed text back.
     std::string seen;
     const bool same_origin = wait_until(
         [&] {
             const std::string title = x_.title(*window);
             if (!seen.ends_with(title + "\n")) seen += title + "\n";
-            return title == "journey:started port=" + port;
+            return title == "journey:restored lang=en text=unsaved words port=" + port;
         },
         40s);
     EXPECT_TRUE(same_origin) << seen << app.stderr_text();
