@@ -123,3 +123,19 @@ TEST(FreePort, IsFreeAgainRightAway) {
 
 }  // namespace
 }  // namespace quillora
+
+namespace quillora {
+namespace {
+
+TEST(FreePort, APortWithAListenerIsTakenAFreedOneIsFree) {
+    std::uint16_t port = 0;
+    {
+        testing::FakeTcpServer server([](int, int) {});
+        port = server.port();
+        EXPECT_FALSE(loopback_port_free(port));
+    }
+    EXPECT_TRUE(loopback_port_free(port));
+}
+
+}  // namespace
+}  // namespace quillora

@@ -23,8 +23,9 @@ public:
     virtual long receive_once(char* buffer, std::size_t size) = 0;
 };
 
-// Whether a listener could bind 127.0.0.1:<port> now, as the service binds it (a port held
-// only by connections in TIME_WAIT counts as free).
+// Whether the service could listen on 127.0.0.1:<port> now: nobody accepts connections
+// there and a bind made as the service makes it succeeds (connections of an earlier run
+// still closing on the port do not count).
 bool loopback_port_free(std::uint16_t port);
 
 // Connects to 127.0.0.1:<port>, waiting at most `timeout` for the connection; nothing when

@@ -57,7 +57,13 @@ LaunchSteps default_launch_steps() {
     LaunchSteps steps;
     steps.pick_port = [] {
         const auto file = state_file();
-        return choose_port(file ? read_remembered_port(*file) : std::nullopt, loopback_port_free,
+        const auto remembered = file ? read_remembered_port(*file) : std::nullopt;
+        return choose_port(remembered,
+                           [](std::uint16_t port) {
+                               const bool free = loopback_port_free(port);
+                               if (!free) std::cerr << "[quillora] remembered port " << port << " is taken\n";
+                               return free;
+                           },
                            pick_free_port);
     };
     steps.program = program_path;

@@ -28,7 +28,11 @@ AppUnderTest::AppUnderTest(const fs::path& shell, const fs::path& service,
     fs::create_directories(dir_ / "home");
     fs::copy_file(shell, dir_ / "quillora");
     fs::copy_file(service, dir_ / "quillora-server");
-    fs::copy_file(index_html, dir_ / "dist-h5" / "index.html");
+    if (fs::is_directory(index_html)) {
+        fs::copy(index_html, dir_ / "dist-h5", fs::copy_options::recursive);
+    } else {
+        fs::copy_file(index_html, dir_ / "dist-h5" / "index.html");
+    }
 }
 
 AppUnderTest::~AppUnderTest() {

@@ -14,7 +14,8 @@ namespace quillora::testing {
 
 class AppUnderTest {
 public:
-    // `service` is copied in as quillora-server, `index_html` as dist-h5/index.html.
+    // `service` is copied in as quillora-server, `index_html` as dist-h5/index.html (or, when
+    // it is a folder, as the whole of dist-h5).
     AppUnderTest(const std::filesystem::path& shell, const std::filesystem::path& service,
                  const std::filesystem::path& index_html);
     ~AppUnderTest();

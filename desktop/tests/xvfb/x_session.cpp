@@ -66,6 +66,9 @@ XSession::XSession() {
     name_ = ":" + number;
     display_ = XOpenDisplay(name_.c_str());
     if (display_ == nullptr) error_ = "cannot open display " + name_;
+    // Windows of a killed app vanish between listing and asking about them; Xlib's default
+    // handler would end the test program for that.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 }
 
 XSession::~XSession() {
@@ -130,6 +133,13 @@ std::string XSession::title(Window window) {
 bool XSession::press(Window window, const std::string& keys) {
     const std::string command = "DISPLAY=" + name_ + " xdotool windowfocus --sync " +
                                 std::to_string(window) + " key --clearmodifiers " + keys;
+    return std::system(command.c_str()) == 0;
+}
+
+bool XSession::type_text(Window window, const std::string& text) {
+    // Only plain words are typed by the tests, so single quotes are enough.
+    const std::string command = "DISPLAY=" + name_ + " xdotool windowfocus --sync " +
+                                std::to_string(window) + " type --delay 40 '" + text + "'";
     return std::system(command.c_str()) == 0;
 }
 

@@ -29,6 +29,8 @@ public:
     std::string title(Window window);
     // Keys as xdotool names them ("ctrl+comma"), typed into the focused window.
     bool press(Window window, const std::string& keys);
+    // Text typed key by key into the focused window.
+    bool type_text(Window window, const std::string& text);
     // A left click at (x, y) inside the window.
     bool click(Window window, int x, int y);
     // Asks the window to close as a window manager would (WM_DELETE_WINDOW).

@@ -246,6 +246,19 @@ GtkWidget* GtkBackend::on_create_web_view(WebKitWebView*, WebKitNavigationAction
 
 void GtkBackend::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
     auto* backend = static_cast<GtkBackend*>(self);
+#ifdef QUILLORA_TEST_HOOKS
+    // Test builds only: a journey script drives the real client page the way a user would,
+    // without pixel positions. A shipped build never runs a script named by its environment.
+    if (event == WEBKIT_LOAD_FINISHED) {
+        if (const char* file = g_getenv("QUILLORA_TEST_PAGE_SCRIPT")) {
+            gchar* script = nullptr;
+            if (g_file_get_contents(file, &script, nullptr, nullptr)) {
+                backend->evaluate_script(product::kMainWindowLabel, script);
+                g_free(script);
+            }
+        }
+    }
+#endif
     if (event != WEBKIT_LOAD_FINISHED || backend->window_created_us_ == 0) return;
     std::cerr << "[quillora] page loaded "
               << (g_get_monotonic_time() - backend->window_created_us_) / 1000

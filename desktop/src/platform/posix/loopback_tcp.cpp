@@ -81,10 +81,15 @@ Result<std::uint16_t> pick_free_port() {
 }
 
 bool loopback_port_free(std::uint16_t port) {
+    // A listener there (another copy of the app, say) takes every connection: taken. Sockets
+    // the killed service left closing on the port accept nothing and must not count.
+    if (connect_loopback(port, std::chrono::milliseconds(250))) return false;
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
+    // The service's HTTP library binds with SO_REUSEPORT, which its closing sockets carry.
     const int yes = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
     const sockaddr_in address = loopback_address(port);
     const bool free = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
                       ::listen(fd, 1) == 0;

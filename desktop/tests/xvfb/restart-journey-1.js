@@ -1,0 +1,61 @@
+// First start of the restart journey, run in the real client by the shell's test hook:
+// switch to English through the settings dialog, open a new article's paragraph, and let
+// the test type into it. Progress is reported through document.title ("journey:…"), which
+// the desktop integration mirrors into the window title.
+(async () => {
+  // Straight to the window as well: the page's own title updates come only every 400 ms.
+  const report = (text) => {
+    document.title = 'journey:' + text;
+    window.__QUILLORA_BRIDGE__.invoke('window.setTitle', { label: 'main', title: 'journey:' + text });
+  };
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const until = async (probe, what, ms = 20000) => {
+    const end = Date.now() + ms;
+    for (;;) {
+      const value = probe();
+      if (value) return value;
+      if (Date.now() > end) throw new Error('timed out waiting for ' + what);
+      await sleep(100);
+    }
+  };
+  const rpc = async (action, params) => {
+    const reply = await (await fetch('/api/' + action, {
+      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(params),
+    })).json();
+    if (!reply.success) throw new Error(action + ': ' + reply.error);
+    return reply.data;
+  };
+  const leafWithText = (text) =>
+    [...document.querySelectorAll('button, [role="button"], span, div, a')].find(
+      (node) => node.textContent.trim() === text && node.children.length === 0);
+  try {
+    await until(() => document.querySelector('#app')?.children.length, 'the app');
+    // The desktop integration installs its listener once its own start-up is done: ask until
+    // the dialog is there.
+    const english = await until(() => {
+      const found = leafWithText('English');
+      if (!found) window.dispatchEvent(new CustomEvent('quillora:open-settings'));
+      return found;
+    }, 'the English choice');
+    english.click();
+    await until(() => localStorage.getItem('quillora-lang')?.includes('"en"'), 'the stored language');
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+
+    const doc = await rpc('documents.create', { title: 'Restart journey', description: '', templateId: 'novel' });
+    const chapter = await rpc('chapters.create', { docId: doc.id, title: 'One' });
+    const paragraph = await rpc('paragraphs.create', { docId: doc.id, chapterId: chapter.id, name: '' });
+    localStorage.setItem('quillora:last-view', JSON.stringify({
+      data: JSON.stringify({ [doc.id]: { type: 'paragraph', chapterId: chapter.id, paragraphId: paragraph.id } }),
+    }));
+    localStorage.setItem('quillora-test-journey-doc', doc.id);
+    location.hash = '#/pages/edit/index?docId=' + encodeURIComponent(doc.id);
+    const box = await until(() => document.querySelector('textarea.editor-textarea'), 'the paragraph box');
+    box.focus();
+    report('ready-to-type');
+    await until(() => (localStorage.getItem('quillora:unsaved-drafts') ?? '').includes('unsaved words'),
+      'the snapshot of the typed text');
+    report('typed port=' + location.port);
+  } catch (error) {
+    report('failed ' + error.message);
+  }
+})();

@@ -1,0 +1,35 @@
+// Second start of the restart journey: what the first start stored must still be there,
+// and the editor must bring back the typed text. Reports through document.title.
+(async () => {
+  // Straight to the window as well: the page's own title updates come only every 400 ms.
+  const report = (text) => {
+    document.title = 'journey:' + text;
+    window.__QUILLORA_BRIDGE__.invoke('window.setTitle', { label: 'main', title: 'journey:' + text });
+  };
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const until = async (probe, what, ms = 20000) => {
+    const end = Date.now() + ms;
+    for (;;) {
+      const value = probe();
+      if (value) return value;
+      if (Date.now() > end) throw new Error('timed out waiting for ' + what);
+      await sleep(100);
+    }
+  };
+  report('started port=' + location.port);
+  try {
+    await until(() => document.querySelector('#app')?.children.length, 'the app');
+    const language = JSON.parse(localStorage.getItem('quillora-lang') ?? '{}').data ?? 'none';
+    const docId = localStorage.getItem('quillora-test-journey-doc');
+    if (!docId) throw new Error('local storage is empty');
+    report('opening ' + docId);
+    location.hash = '#/pages/edit/index?docId=' + encodeURIComponent(docId);
+    await until(() => document.body.textContent.includes('Restored unsaved draft'),
+      'the restore notice; stored: ' + localStorage.getItem('quillora:unsaved-drafts') + ' ' +
+      localStorage.getItem('quillora:last-view'));
+    const box = await until(() => document.querySelector('textarea.editor-textarea'), 'the paragraph box');
+    report('restored lang=' + language + ' text=' + box.value + ' port=' + location.port);
+  } catch (error) {
+    report('failed ' + error.message);
+  }
+})();
