@@ -50,13 +50,11 @@ fs::path lay_out(const std::string& name, const fs::path& install = {}) {
     return dir;
 }
 
-std::string http_post(std::uint16_t port, const std::string& path, const std::string& body) {
+// Sends one request and reads the whole reply (the request asks the service to close).
+std::string http_exchange(std::uint16_t port, const std::string& request) {
     auto connection = connect_loopback(port);
     if (!connection) return "";
     connection->set_read_timeout(std::chrono::milliseconds(5000));
-    const std::string request = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                                "\r\nContent-Type: application/json\r\nContent-Length: " +
-                                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     if (!connection->send_all(request)) return "";
     std::string reply;
     char buffer[4096];
@@ -64,18 +62,15 @@ std::string http_post(std::uint16_t port, const std::string& path, const std::st
     return reply;
 }
 
+std::string http_post(std::uint16_t port, const std::string& path, const std::string& body) {
+    return http_exchange(port, "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                   "\r\nContent-Type: application/json\r\nContent-Length: " +
+                                   std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+}
+
 std::string http_get(std::uint16_t port, const std::string& path) {
-    auto connection = connect_loopback(port);
-    if (!connection) return "";
-    connection->set_read_timeout(std::chrono::milliseconds(5000));
-    if (!connection->send_all("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                              "\r\nConnection: close\r\n\r\n")) {
-        return "";
-    }
-    std::string reply;
-    char buffer[4096];
-    for (long n; (n = connection->receive_once(buffer, sizeof buffer)) > 0;) reply.append(buffer, size_t(n));
-    return reply;
+    return http_exchange(port, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                   "\r\nConnection: close\r\n\r\n");
 }
 
 bool process_ended_within(long pid, DWORD ms) {
