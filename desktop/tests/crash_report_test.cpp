@@ -52,6 +52,9 @@ TEST(FailureKind, WebView2AndItsErrorCodeAreRecognisedInAnyCase) {
         {"runtime error: Could not find the webview runtime, make sure it is installed",
          FailureKind::StartupFailed},
         {"", FailureKind::StartupFailed},
+        // A registered runtime that cannot be used is its own kind, whatever else it names.
+        {"程序启动失败，原因：WebView2 runtime could not be loaded: cannot load C:\\x.dll: error 193",
+         FailureKind::WebViewUnloadable},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.detail);
@@ -66,6 +69,12 @@ TEST(FailureReportText, BodiesAndEntryHaveTheAgreedShape) {
     EXPECT_TRUE(webview.starts_with("缺少 Microsoft Edge WebView2 运行时，程序无法启动。\n\n解决方法（任选其一）：\n1. 访问 https://"));
     EXPECT_TRUE(webview.ends_with(" 下载并安装\n2. 或重新运行安装包，让安装程序自动安装\n\n"
                                   "安装完成后重新启动本程序。\n\n—— 技术详情 ——\nD"));
+    // The unloadable runtime is repaired, not installed again, and has its own label.
+    const std::string unloadable = dialog_body(FailureKind::WebViewUnloadable, "D");
+    EXPECT_TRUE(unloadable.starts_with("已安装的 Microsoft Edge WebView2 运行时无法加载")) << unloadable;
+    EXPECT_NE(unloadable.find("修复"), std::string::npos) << unloadable;
+    EXPECT_TRUE(unloadable.ends_with("—— 技术详情 ——\nD")) << unloadable;
+    EXPECT_EQ(log_entry(FailureKind::WebViewUnloadable, "D"), "\n===== 澄墨轩 启动失败 =====\n[WebView2 无法加载] D\n");
     // A detail of several lines stays unchanged; only its first line shares the label's.
     EXPECT_EQ(log_entry(FailureKind::StartupFailed, "line 1\nline 2"),
               "\n===== 澄墨轩 启动失败 =====\n[启动失败] line 1\nline 2\n");

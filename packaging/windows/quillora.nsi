@@ -1,7 +1,9 @@
 ; The Windows installer: a per-user install (no administrator rights) of the folder that
 ; scripts/build-windows lays out. Built with Debian's makensis:
 ;   makensis -DAPP_DIR=<laid-out folder> -DOUT_FILE=<setup.exe> -DICON=<icon.ico> quillora.nsi
-Unicode true
+; The program is x86-64 only, and a 64-bit installer also runs where no 32-bit subsystem is
+; installed (Wine without its i386 part in the tests).
+Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
@@ -62,7 +64,15 @@ SectionEnd
 
 Section "Uninstall"
   ; The user's articles and settings live elsewhere (APPDATA, LOCALAPPDATA\Quillora) and stay.
+  ; Only what the installer put there is removed: the folder may have been chosen by the
+  ; user and hold other files, which a recursive delete of it would destroy.
   Delete "$SMPROGRAMS\${BRAND}.lnk"
-  RMDir /r "$INSTDIR"
+  Delete "$INSTDIR\quillora.exe"
+  Delete "$INSTDIR\quillora-server.exe"
+  Delete "$INSTDIR\WebView2Loader.dll"
+  RMDir /r "$INSTDIR\dist-h5"
+  RMDir /r "$INSTDIR\icons"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd

@@ -15,6 +15,10 @@ FailureKind failure_kind(const std::string& detail) {
     for (char& c : lower) {
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     }
+    // A registered runtime that cannot be used needs repairing, not installing.
+    if (lower.find("webview2 runtime could not be loaded") != std::string::npos) {
+        return FailureKind::WebViewUnloadable;
+    }
     if (lower.find("webview2") != std::string::npos ||
         lower.find("0x80070002") != std::string::npos) {
         return FailureKind::WebViewMissing;
@@ -23,12 +27,23 @@ FailureKind failure_kind(const std::string& detail) {
 }
 
 std::string kind_label(FailureKind kind) {
-    return kind == FailureKind::WebViewMissing ? "WebView2 缺失" : "启动失败";
+    switch (kind) {
+        case FailureKind::WebViewMissing: return "WebView2 缺失";
+        case FailureKind::WebViewUnloadable: return "WebView2 无法加载";
+        default: return "启动失败";
+    }
 }
 
 std::string dialog_body(FailureKind kind, const std::string& detail) {
     if (kind == FailureKind::StartupFailed) {
         return "程序启动时发生错误，未能打开窗口。\n\n请把下面的技术详情反馈给我们：\n\n" + detail;
+    }
+    if (kind == FailureKind::WebViewUnloadable) {
+        return std::string("已安装的 Microsoft Edge WebView2 运行时无法加载，程序无法启动。\n\n") +
+               "解决方法（任选其一）：\n" +
+               "1. 在“设置 > 应用 > 已安装的应用”中找到 Microsoft Edge WebView2 Runtime，选择“修改”进行修复\n" +
+               "2. 或访问 " + kWebView2Download + " 重新下载并安装\n\n" + "完成后重新启动本程序。\n\n" +
+               "—— 技术详情 ——\n" + detail;
     }
     return std::string("缺少 Microsoft Edge WebView2 运行时，程序无法启动。\n\n") +
            "解决方法（任选其一）：\n" + "1. 访问 " + kWebView2Download + " 下载并安装\n" +

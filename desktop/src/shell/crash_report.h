@@ -10,7 +10,7 @@
 
 namespace quillora {
 
-enum class FailureKind { WebViewMissing, StartupFailed };
+enum class FailureKind { WebViewMissing, StartupFailed, WebViewUnloadable };
 
 inline constexpr const char* kFailureTitle = "澄墨轩 启动失败";
 inline constexpr const char* kMissingDetail =

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "shell/child_process.h"
 #include "shell/install_layout.h"
@@ -34,9 +36,11 @@ Finished collect(ServiceEventChannel& events) {
     return out;
 }
 
-// An installed layout: the programs side by side with dist-h5.
-fs::path lay_out(const std::string& name) {
-    const fs::path dir = test::fresh_dir(name);
+// An installed layout: the programs side by side with dist-h5, in `install` under a fresh
+// folder (a user profile named in Chinese puts it under "C:\Users\张三\...").
+fs::path lay_out(const std::string& name, const fs::path& install = {}) {
+    const fs::path dir = test::fresh_dir(name) / install;
+    fs::create_directories(dir);
     fs::copy_file(QUILLORA_SERVER_EXE, dir / "quillora-server.exe");
     fs::copy_file(QUILLORA_SHELL_EXE, dir / "quillora.exe");
     fs::create_directories(dir / "dist-h5");
@@ -46,18 +50,27 @@ fs::path lay_out(const std::string& name) {
     return dir;
 }
 
-std::string http_post(std::uint16_t port, const std::string& path, const std::string& body) {
+// Sends one request and reads the whole reply (the request asks the service to close).
+std::string http_exchange(std::uint16_t port, const std::string& request) {
     auto connection = connect_loopback(port);
     if (!connection) return "";
     connection->set_read_timeout(std::chrono::milliseconds(5000));
-    const std::string request = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                                "\r\nContent-Type: application/json\r\nContent-Length: " +
-                                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     if (!connection->send_all(request)) return "";
     std::string reply;
     char buffer[4096];
     for (long n; (n = connection->receive_once(buffer, sizeof buffer)) > 0;) reply.append(buffer, size_t(n));
     return reply;
+}
+
+std::string http_post(std::uint16_t port, const std::string& path, const std::string& body) {
+    return http_exchange(port, "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                   "\r\nContent-Type: application/json\r\nContent-Length: " +
+                                   std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+}
+
+std::string http_get(std::uint16_t port, const std::string& path) {
+    return http_exchange(port, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                   "\r\nConnection: close\r\n\r\n");
 }
 
 bool process_ended_within(long pid, DWORD ms) {
@@ -68,8 +81,10 @@ bool process_ended_within(long pid, DWORD ms) {
     return ended;
 }
 
-TEST(WindowsLauncher, StartsTheServiceWhichAnswersActionsAndDiesWithStop) {
-    const fs::path dir = lay_out("launch");
+class WindowsLauncherInstallFolder : public ::testing::TestWithParam<const wchar_t*> {};
+
+TEST_P(WindowsLauncherInstallFolder, StartsTheServiceWhichAnswersActionsAndDiesWithStop) {
+    const fs::path dir = lay_out("launch", GetParam());
     _wputenv_s(L"QUILLORA_CONFIG_DIR", (dir / "config").c_str());
     _wputenv_s(L"QUILLORA_DATA_DIR", (dir / "data").c_str());
     LaunchSteps steps = default_launch_steps();
@@ -80,6 +95,10 @@ TEST(WindowsLauncher, StartsTheServiceWhichAnswersActionsAndDiesWithStop) {
     ASSERT_TRUE(launched) << launched.error();
     const auto port = launched.value().port;
 
+    // The page comes from dist-h5 in the install folder, whatever its name.
+    const std::string page = http_get(port, "/");
+    EXPECT_EQ(page.rfind("HTTP/1.1 200", 0), 0u) << page;
+    EXPECT_NE(page.find("<title>澄墨轩</title>"), std::string::npos) << page;
     const std::string created = http_post(port, "/api/documents.create",
                                           R"({"title":"窗口测试","description":"","templateId":"novel"})");
     EXPECT_EQ(created.rfind("HTTP/1.1 200", 0), 0u) << created;
@@ -90,10 +109,15 @@ TEST(WindowsLauncher, StartsTheServiceWhichAnswersActionsAndDiesWithStop) {
     service.stop();
     EXPECT_FALSE(service.holds());
     EXPECT_FALSE(probe_once(port, std::chrono::milliseconds(500)));
+    EXPECT_TRUE(fs::is_regular_file(dir / "data" / "quillora.db"));
     _wputenv_s(L"QUILLORA_CONFIG_DIR", L"");
     _wputenv_s(L"QUILLORA_DATA_DIR", L"");
     fs::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, WindowsLauncherInstallFolder,
+                         ::testing::Values(L"", L"\u5f20\u4e09\\AppData\\Local\\Programs\\Quillora",
+                                           L"\u5199\u4f5c \U0001F4DA"));
 
 TEST(WindowsLauncher, PipesCarryTheChildsOutputAndItsExitCode) {
     // The service refuses a port that is not a number and exits with status 2.
@@ -149,6 +173,42 @@ TEST(WindowsShell, StartWithoutWebView2IsReportedAndEndsWithStatusOne) {
     EXPECT_NE(notice, std::string::npos) << done.stderr_text;
     EXPECT_NE(report, std::string::npos) << done.stderr_text;
     EXPECT_LT(notice, report);
+    fs::remove_all(dir);
+}
+
+// The shipped program shows its dialogs whatever the environment says: the variable that
+// turns them into lines on standard error (as the test shell above does) is not in it.
+TEST(WindowsShell, TheShippedProgramIgnoresTheTestsDialogSwitch) {
+    const fs::path dir = lay_out("shipped");
+    fs::copy_file(QUILLORA_SHIPPED_SHELL_EXE, dir / "quillora.exe", fs::copy_options::overwrite_existing);
+    auto events = std::make_shared<ServiceEventChannel>();
+    Environment env = current_environment();
+    env.insert(env.end(), {{"LOCALAPPDATA", path_text(dir / "local")},
+                           {"QUILLORA_CONFIG_DIR", path_text(dir / "config")},
+                           {"QUILLORA_DATA_DIR", path_text(dir / "data")},
+                           {"QUILLORA_TEST_NO_DIALOGS", "1"}});
+    auto shell = start_child(LaunchSettings{dir / "quillora.exe", env}, events);
+    ASSERT_TRUE(shell) << shell.error();
+
+    std::mutex mutex;
+    std::string stderr_text;
+    std::thread drain([&] {
+        while (auto event = events->receive()) {
+            std::lock_guard lock(mutex);
+            if (event->kind == ServiceEvent::Kind::StderrLine) stderr_text += event->text + "\n";
+        }
+    });
+    auto seen = [&](const std::string& text) {
+        std::lock_guard lock(mutex);
+        return stderr_text.find(text) != std::string::npos;
+    };
+    // Past the runtime check, the notice is due; give it time to turn into a line if it would.
+    for (int i = 0; i < 300 && !seen("WebView2: no WebView2 runtime is registered"); ++i) Sleep(100);
+    Sleep(2000);
+    shell.value()->kill();
+    drain.join();
+    EXPECT_TRUE(seen("WebView2: no WebView2 runtime is registered")) << stderr_text;
+    EXPECT_FALSE(seen("(dialog)")) << stderr_text;
     fs::remove_all(dir);
 }
 

@@ -30,16 +30,26 @@ struct OwnedHandle {
     }
 };
 
+struct Job {
+    HANDLE handle = nullptr;
+    DWORD error = ERROR_SUCCESS;  // why there is none
+};
+
 // The job that ties the service to the shell: when the shell ends, however it ends, the
-// system closes the job's last handle and kills every process in it. Never closed.
-HANDLE service_job() {
-    static HANDLE job = [] {
+// system closes the job's last handle and kills every process in it. Never closed. A job
+// without that limit would not do its one job, so it counts as none.
+Job service_job() {
+    static Job job = [] {
         HANDLE created = CreateJobObjectW(nullptr, nullptr);
-        if (created == nullptr) return created;
+        if (created == nullptr) return Job{nullptr, GetLastError()};
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
         limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        SetInformationJobObject(created, JobObjectExtendedLimitInformation, &limits, sizeof limits);
-        return created;
+        if (!SetInformationJobObject(created, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+            const DWORD error = GetLastError();
+            CloseHandle(created);
+            return Job{nullptr, error};
+        }
+        return Job{created, ERROR_SUCCESS};
     }();
     return job;
 }
@@ -145,8 +155,13 @@ Result<std::unique_ptr<ChildProcess>> start_child(const LaunchSettings& settings
     std::vector<unsigned char> storage(size);
     auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
     if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size)) return failed(GetLastError());
-    UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
-                              sizeof inherited, nullptr, nullptr);
+    // Without the list the child would inherit every inheritable handle of the shell.
+    if (!UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited,
+                                   nullptr, nullptr)) {
+        const DWORD error = GetLastError();
+        DeleteProcThreadAttributeList(attributes);
+        return failed(error);
+    }
 
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
@@ -172,9 +187,9 @@ Result<std::unique_ptr<ChildProcess>> start_child(const LaunchSettings& settings
     OwnedHandle thread(info.hThread);
     auto state = std::make_shared<ChildState>();
     state->process.reset(info.hProcess);
-    HANDLE job = service_job();
-    if (job == nullptr || !AssignProcessToJobObject(job, info.hProcess)) {
-        const DWORD code = job == nullptr ? ERROR_INVALID_HANDLE : GetLastError();
+    const Job job = service_job();
+    if (job.handle == nullptr || !AssignProcessToJobObject(job.handle, info.hProcess)) {
+        const DWORD code = job.handle == nullptr ? job.error : GetLastError();
         TerminateProcess(info.hProcess, 1);
         return failed(code);
     }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
 
 #include "platform/win32/win_error.h"
 #include "shell/wide_text.h"
@@ -59,14 +60,6 @@ Failure webview_error(const std::string& what, HRESULT hr) {
     return Failure{"WebView2 error: " + what + ": " + hresult_text(hr), true};
 }
 
-std::wstring registry_version(HKEY root, const wchar_t* key) {
-    wchar_t value[64] = {};
-    DWORD size = sizeof value;
-    if (RegGetValueW(root, key, L"pv", RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS) return {};
-    std::wstring version(value);
-    return version == L"0.0.0.0" ? std::wstring() : version;
-}
-
 std::string take_string(LPWSTR text) {
     if (text == nullptr) return {};
     std::string out = utf8_from_wide(text);
@@ -76,98 +69,84 @@ std::string take_string(LPWSTR text) {
 
 }  // namespace
 
-std::wstring installed_webview2_version() {
-    static const wchar_t* kMachine =
-        L"SOFTWARE\\WOW6432Node\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
-    static const wchar_t* kUser =
-        L"Software\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
-    if (auto v = registry_version(HKEY_LOCAL_MACHINE, kMachine); !v.empty()) return v;
-    return registry_version(HKEY_CURRENT_USER, kUser);
-}
+WebViewHost::~WebViewHost() { close(); }
 
-WebViewHost::~WebViewHost() {
+void WebViewHost::close() {
     if (view_ != nullptr) view_->Release();
+    view_ = nullptr;
     if (controller_ != nullptr) {
         controller_->Close();
         controller_->Release();
     }
+    controller_ = nullptr;
 }
 
-Status WebViewHost::create(HWND parent, const std::wstring& user_data_folder,
+Status WebViewHost::create(const EnvironmentLoader& environments, HWND parent, const std::wstring& user_data_folder,
                            const std::string& init_script, Callbacks callbacks) {
     callbacks_ = std::move(callbacks);
-    // The loader ships beside the program; only that copy is loaded.
-    wchar_t program[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
-    std::wstring loader_path(program, length);
-    loader_path = loader_path.substr(0, loader_path.find_last_of(L"\\/") + 1) + L"WebView2Loader.dll";
-    loader_ = LoadLibraryExW(loader_path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (loader_ == nullptr) {
-        return Failure{"WebView2 error: cannot load " + utf8_from_wide(loader_path) + ": " +
-                           error_text(GetLastError()),
-                       true};
-    }
-    auto create_environment = reinterpret_cast<CreateEnvironmentWithOptions>(
-        reinterpret_cast<void*>(GetProcAddress(loader_, "CreateCoreWebView2EnvironmentWithOptions")));
-    if (create_environment == nullptr) {
-        return Failure{"WebView2 error: the loader has no CreateCoreWebView2EnvironmentWithOptions", true};
-    }
-
     // The two creation steps complete on this thread's message loop; pump it until both
-    // have answered.
-    bool done = false;
-    Status outcome;
-    auto on_controller = new Handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
-                                     ICoreWebView2Controller*>(
-        kControllerCompletedHandler, [&](HRESULT hr, ICoreWebView2Controller* controller) -> HRESULT {
-            done = true;
-            if (FAILED(hr) || controller == nullptr) {
-                outcome = webview_error("creating the web view failed", hr);
-                return S_OK;
-            }
-            controller_ = controller;
-            controller_->AddRef();
-            controller_->get_CoreWebView2(&view_);
-            return S_OK;
-        });
+    // have answered. The handlers may still be called after this function has given up
+    // (the application ended meanwhile), so what they write lives on the heap, not here.
+    struct Creation {
+        bool done = false;
+        bool abandoned = false;
+        Status outcome;
+        ICoreWebView2Controller* controller = nullptr;
+    };
+    auto state = std::make_shared<Creation>();
+    using ControllerHandler =
+        Handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT, ICoreWebView2Controller*>;
+    std::shared_ptr<ControllerHandler> on_controller(
+        new ControllerHandler(kControllerCompletedHandler,
+                              [state](HRESULT hr, ICoreWebView2Controller* controller) -> HRESULT {
+                                  state->done = true;
+                                  if (FAILED(hr) || controller == nullptr) {
+                                      state->outcome = webview_error("creating the web view failed", hr);
+                                      return S_OK;
+                                  }
+                                  if (state->abandoned) {
+                                      controller->Close();
+                                      return S_OK;
+                                  }
+                                  controller->AddRef();
+                                  state->controller = controller;
+                                  return S_OK;
+                              }),
+        [](ControllerHandler* h) { h->Release(); });
     auto on_environment = new Handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
                                       ICoreWebView2Environment*>(
-        kEnvironmentCompletedHandler, [&](HRESULT hr, ICoreWebView2Environment* environment) -> HRESULT {
+        kEnvironmentCompletedHandler,
+        [state, on_controller, parent](HRESULT hr, ICoreWebView2Environment* environment) -> HRESULT {
             if (FAILED(hr) || environment == nullptr) {
-                done = true;
-                outcome = webview_error("creating the environment failed", hr);
+                state->done = true;
+                state->outcome = webview_error("creating the environment failed", hr);
                 return S_OK;
             }
-            const HRESULT started = environment->CreateCoreWebView2Controller(parent, on_controller);
+            if (state->abandoned) return S_OK;
+            const HRESULT started = environment->CreateCoreWebView2Controller(parent, on_controller.get());
             if (FAILED(started)) {
-                done = true;
-                outcome = webview_error("creating the web view failed", started);
+                state->done = true;
+                state->outcome = webview_error("creating the web view failed", started);
             }
             return S_OK;
         });
-    const HRESULT started = create_environment(nullptr, user_data_folder.c_str(), nullptr, on_environment);
+    const HRESULT started = environments.create(user_data_folder, on_environment);
     on_environment->Release();
-    if (FAILED(started)) {
-        on_controller->Release();
-        return webview_error("creating the environment failed", started);
-    }
-    bool quit_seen = false;
-    int quit_code = 0;
-    MSG msg;
-    while (!done && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (FAILED(started)) return webview_error("creating the environment failed", started);
+    MSG msg{};
+    while (!state->done && GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
-    if (!done && msg.message == WM_QUIT) {
-        quit_seen = true;
-        quit_code = static_cast<int>(msg.wParam);
-    }
-    on_controller->Release();
-    if (quit_seen) {
-        PostQuitMessage(quit_code);
+    if (!state->done) {
+        state->abandoned = true;
+        if (msg.message == WM_QUIT) PostQuitMessage(static_cast<int>(msg.wParam));
         return Failure{"WebView2 error: the application ended while the web view was created", true};
     }
-    if (!outcome) return outcome;
+    if (!state->outcome) return state->outcome;
+    controller_ = state->controller;
+    state->controller = nullptr;
+    if (controller_ != nullptr) controller_->get_CoreWebView2(&view_);
     if (view_ == nullptr) return Failure{"WebView2 error: the controller has no web view", true};
 
     EventRegistrationToken token{};
@@ -257,6 +236,10 @@ void WebViewHost::fit(HWND parent) {
     RECT bounds{};
     GetClientRect(parent, &bounds);
     controller_->put_Bounds(bounds);
+}
+
+void WebViewHost::notify_moved() {
+    if (controller_ != nullptr) controller_->NotifyParentWindowPositionChanged();
 }
 
 void WebViewHost::focus() {

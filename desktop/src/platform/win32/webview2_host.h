@@ -1,23 +1,23 @@
 #pragma once
-// WebView2 in a window of ours: the runtime is found and its loader loaded at run time, so
-// the program starts (and reports) on a system without it.
+// WebView2 in a window of ours: the environment comes from an EnvironmentLoader, so the
+// program starts (and reports) on a system without the runtime.
 #include <windows.h>
 
 #include <functional>
 #include <string>
 
 #include "platform/win32/webview2_api.h"
+#include "platform/win32/webview2_loader.h"
 #include "shell/result.h"
 
 namespace quillora::win32 {
 
-// The installed runtime's version, or nothing when it is missing (the registry keys that
-// Microsoft documents for detecting it, machine-wide and per user).
-std::wstring installed_webview2_version();
-
 // What the toolkit says, after its notice, when the runtime is missing.
 inline constexpr const char* kRuntimeMissing =
     "runtime error: Could not find the webview runtime, make sure it is installed";
+// The start of the report when a registered runtime cannot be used; the failure report
+// recognises it and advises repairing the runtime rather than installing it.
+inline constexpr const char* kRuntimeUnloadable = "WebView2 runtime could not be loaded: ";
 
 class WebViewHost {
 public:
@@ -38,16 +38,19 @@ public:
 
     // Creates the web view filling `parent`, with `init_script` run at every document
     // creation; waits (pumping messages) until it is ready or has failed.
-    Status create(HWND parent, const std::wstring& user_data_folder, const std::string& init_script,
-                  Callbacks callbacks);
+    Status create(const EnvironmentLoader& environments, HWND parent, const std::wstring& user_data_folder,
+                  const std::string& init_script, Callbacks callbacks);
     void navigate(const std::string& url);
     void execute_script(const std::string& script);
     void fit(HWND parent);
     void focus();
+    // The web view positions its own popups (menus, pickers) from the window's place.
+    void notify_moved();
+    // Releases the web view; it must happen while COM is up and the window still exists.
+    void close();
     bool ready() const { return view_ != nullptr; }
 
 private:
-    HMODULE loader_ = nullptr;
     webview2::ICoreWebView2Controller* controller_ = nullptr;
     webview2::ICoreWebView2* view_ = nullptr;
     Callbacks callbacks_;

@@ -20,6 +20,7 @@ namespace quillora::win32 {
 namespace {
 
 constexpr const wchar_t* kWindowClass = L"QuilloraMainWindow";
+constexpr UINT kBridgeCallMessage = WM_APP + 1;
 
 // Logical pixels to the window's physical ones.
 int scaled(int logical, HWND window) {
@@ -51,12 +52,10 @@ HRESULT CALLBACK notice_callback(HWND, UINT notification, WPARAM, LPARAM lparam,
 
 }  // namespace
 
-bool dialogs_suppressed() { return non_empty(process_env(), kNoDialogsVariable).has_value(); }
-
 Win32Backend::~Win32Backend() {
     if (menu_.accelerators != nullptr) DestroyAcceleratorTable(menu_.accelerators);
-    // A menu bar that never reached a window is ours to destroy.
-    if (menu_.bar != nullptr && window_ == nullptr) DestroyMenu(menu_.bar);
+    // A menu bar that never reached a window is ours to destroy; a window destroys its own.
+    if (menu_.bar != nullptr && !menu_given_to_window_) DestroyMenu(menu_.bar);
 }
 
 int Win32Backend::run(const std::function<void()>& on_ready, const std::function<void()>& on_exit) {
@@ -73,6 +72,7 @@ int Win32Backend::run(const std::function<void()>& on_ready, const std::function
         DispatchMessageW(&msg);
     }
     on_exit();
+    web_view_.close();
     CoUninitialize();
     return exit_status_;
 }
@@ -100,10 +100,17 @@ Status Win32Backend::open_main_window(const std::string& url) {
     if (FAILED(parse)) return Failure{messages::invalid_window_url(url, error_text(static_cast<unsigned long>(parse)))};
     parsed->Release();
 
-    if (installed_webview2_version().empty()) {
-        show_runtime_notice();
-        return Failure{kRuntimeMissing, true};
+    const auto program = program_path();
+    if (!program) return program.failure();
+    if (auto problem = environments_.load(program.value().parent_path(), runtime_registry_places())) {
+        std::cerr << "[quillora] WebView2: " << problem->detail << "\n" << std::flush;
+        if (problem->problem == RuntimeProblem::NotInstalled) {
+            show_runtime_notice();
+            return Failure{kRuntimeMissing, true};
+        }
+        return Failure{std::string(kRuntimeUnloadable) + problem->detail, true};
     }
+    std::cerr << "[quillora] WebView2 from " << environments_.source() << "\n";
 
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW window_class{};
@@ -126,10 +133,11 @@ Status Win32Backend::open_main_window(const std::string& url) {
                                              if (window_ != nullptr) DestroyWindow(window_);
                                          }});
     app_port_ = loopback_port(url).value_or(0);
+    menu_given_to_window_ = true;
 
     const std::string bridge = bridge_init_script("window.chrome.webview.postMessage(message)");
     auto created = web_view_.create(
-        window_, web_view_data_folder(), bridge,
+        environments_, window_, web_view_data_folder(), bridge,
         {[this](const std::string& source, const std::string& message) { on_page_message(source, message); },
          [this](UINT key) { return on_page_key(key); },
          [this](const std::string& target, bool user) { return on_navigation(target, user); }});
@@ -167,6 +175,19 @@ LRESULT Win32Backend::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_SIZE:
             web_view_.fit(window_);
             return 0;
+        case kBridgeCallMessage:
+            run_pending_call();
+            return 0;
+        case WM_MOVE:
+            web_view_.notify_moved();
+            return 0;
+        case WM_DPICHANGED: {
+            // Take the size and place the system suggests for the new scale; WM_SIZE refits.
+            const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
+            SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                         suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+            return 0;
+        }
         case WM_SETFOCUS:
             web_view_.focus();
             return 0;
@@ -180,6 +201,7 @@ LRESULT Win32Backend::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             if (HIWORD(wparam) <= 1) on_menu_item(LOWORD(wparam));
             return 0;
         case WM_DESTROY:
+            web_view_.close();
             window_ = nullptr;
             // Closing the only window ends the application.
             if (quit_on_destroy_) PostQuitMessage(exit_status_);
@@ -269,6 +291,16 @@ bool Win32Backend::on_navigation(const std::string& url, bool user_initiated) {
 }
 
 void Win32Backend::on_page_message(const std::string& source, const std::string& message) {
+    // A call may open a modal dialog, whose message loop must not run inside the web view's
+    // event handler: the call is handled once the handler has returned.
+    pending_calls_.emplace_back(source, message);
+    PostMessageW(window_, kBridgeCallMessage, 0, 0);
+}
+
+void Win32Backend::run_pending_call() {
+    if (pending_calls_.empty()) return;
+    auto [source, message] = std::move(pending_calls_.front());
+    pending_calls_.pop_front();
     // The address of the page that posted the message, as the web view reports it.
     auto reply = dispatch_bridge_message(*this, product::kMainWindowLabel, source, message);
     if (reply) evaluate_script(product::kMainWindowLabel, *reply);

@@ -4,7 +4,10 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <deque>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "platform/win32/close_messages.h"
 #include "platform/win32/webview2_host.h"
@@ -15,7 +18,8 @@
 namespace quillora::win32 {
 
 // Set only by tests that run the shell where no one can answer a dialog (Wine in CI): the
-// dialogs' texts go to standard error instead. The product never sets it.
+// dialogs' texts go to standard error instead. Only the test build of the shell reads it, so
+// nothing in a user's environment can hide the failure report of the shipped program.
 inline constexpr const char* kNoDialogsVariable = "QUILLORA_TEST_NO_DIALOGS";
 
 class Win32Backend final : public Backend, public BridgeHost {
@@ -47,6 +51,7 @@ private:
     void on_menu_item(UINT id);
     bool on_page_key(UINT virtual_key);
     void on_page_message(const std::string& source, const std::string& message);
+    void run_pending_call();
     void press_in_page(StandardAction action);
     void show_runtime_notice();
 
@@ -54,13 +59,18 @@ private:
     NativeMenu menu_;
     std::function<void(const std::string&)> on_command_;
     HWND window_ = nullptr;
+    bool menu_given_to_window_ = false;
+    std::deque<std::pair<std::string, std::string>> pending_calls_;  // (page address, message)
     bool quit_on_destroy_ = true;
+    // Declared before the web view, so the runtime's DLL outlives the objects it made.
+    EnvironmentLoader environments_;
     WebViewHost web_view_;
     std::optional<CloseMessages> close_messages_;
     std::uint16_t app_port_ = 0;
 };
 
-// Whether dialogs are replaced by lines on standard error (see kNoDialogsVariable).
+// Whether dialogs are replaced by lines on standard error (see kNoDialogsVariable). Each
+// program links its own answer: dialogs_shown.cpp (always false) or the tests' one.
 bool dialogs_suppressed();
 
 }  // namespace quillora::win32
