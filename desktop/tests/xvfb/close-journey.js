@@ -1,0 +1,51 @@
+// The close journey, run in the real client by the shell's test hook: open a paragraph that
+// has one saved version, let the test type into it, and when the window's close asks the
+// page, press "保存并关闭" in the unsaved-changes dialog. Progress goes to the window title.
+(async () => {
+  const report = (text) => {
+    document.title = 'journey:' + text;
+    window.__QUILLORA_BRIDGE__.invoke('window.setTitle', { label: 'main', title: 'journey:' + text });
+  };
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const until = async (probe, what, ms = 20000) => {
+    const end = Date.now() + ms;
+    for (;;) {
+      const value = probe();
+      if (value) return value;
+      if (Date.now() > end) throw new Error('timed out waiting for ' + what);
+      await sleep(100);
+    }
+  };
+  const rpc = async (action, params) => {
+    const reply = await (await fetch('/api/' + action, {
+      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(params),
+    })).json();
+    if (!reply.success) throw new Error(action + ': ' + reply.error);
+    return reply.data;
+  };
+  const buttonNamed = (...names) =>
+    [...document.querySelectorAll('.dialog-panel button')].find((b) => names.includes(b.textContent.trim()));
+  try {
+    await until(() => document.querySelector('#app')?.children.length, 'the app');
+    const doc = await rpc('documents.create', { title: 'Close journey', description: '', templateId: 'novel' });
+    const chapter = await rpc('chapters.create', { docId: doc.id, title: 'One' });
+    const paragraph = await rpc('paragraphs.create', { docId: doc.id, chapterId: chapter.id, name: '' });
+    await rpc('paragraphDrafts.create', { docId: doc.id, chapterId: chapter.id, paragraphId: paragraph.id, content: 'saved ' });
+    localStorage.setItem('quillora:last-view', JSON.stringify({
+      data: JSON.stringify({ [doc.id]: { type: 'paragraph', chapterId: chapter.id, paragraphId: paragraph.id } }),
+    }));
+    location.hash = '#/pages/edit/index?docId=' + encodeURIComponent(doc.id);
+    const box = await until(() => {
+      const found = document.querySelector('textarea.editor-textarea');
+      return found && found.value === 'saved ' ? found : null;
+    }, 'the paragraph box');
+    box.focus();
+    box.setSelectionRange(box.value.length, box.value.length);
+    report('ready-to-type');
+    const save = await until(() => buttonNamed('保存并关闭', 'Save & close'), 'the unsaved-changes dialog', 60000);
+    report('dialog');
+    save.click();
+  } catch (error) {
+    report('failed ' + error.message);
+  }
+})();
