@@ -33,7 +33,9 @@ struct Service {
   int port = 0;
 
   Service() {
-    dir = std::filesystem::temp_directory_path() / ("quillora-fuzz-" + std::to_string(std::random_device{}()));
+    // Memory-backed where there is one: every save syncs the file, which would set the pace.
+    std::filesystem::path base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+    dir = base / ("quillora-fuzz-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(dir / "web");
     quillora::AppOptions o;
     o.port = 0;
@@ -45,6 +47,7 @@ struct Service {
     thread = std::thread([this] { app->serve(); });
     client = std::make_unique<httplib::Client>("127.0.0.1", port);
     client->set_keep_alive(true);
+    client->set_tcp_nodelay(true);
   }
   ~Service() {
     app->stop();
