@@ -30,6 +30,30 @@ void sendError(httplib::Response& res, int status, const Text& msg, const std::s
 
 bool isApiPath(const std::string& path) { return path.rfind("/api/", 0) == 0; }
 
+// Every write runs in one transaction, so a failed one leaves nothing behind: the message
+// can say so and tell the user what to do.
+std::pair<Text, std::string> storageErrorText(StorageFault fault) {
+  switch (fault) {
+    case StorageFault::DiskFull:
+      return {{"磁盘空间不足，这次没有保存（之前保存的内容都在）。请清理磁盘后重试",
+               "The disk is full, so this was not saved (everything saved before is intact). Free some space and try again"},
+              "DISK_FULL"};
+    case StorageFault::ReadOnly:
+      return {{"数据文件夹不可写，这次没有保存。请检查数据文件夹的权限或所在磁盘",
+               "The data folder cannot be written to, so this was not saved. Check the folder's permissions or its disk"},
+              "READ_ONLY"};
+    case StorageFault::Busy:
+      return {{"数据正被占用，这次没有保存，请稍后重试", "The data file is busy, so this was not saved; please try again in a moment"}, "BUSY"};
+    case StorageFault::Corrupt:
+      return {{"数据文件已损坏，无法读写。请从备份恢复数据文件夹",
+               "The data file is damaged and cannot be used. Restore the data folder from a backup"},
+              "STORAGE_CORRUPT"};
+    case StorageFault::Other:
+      break;
+  }
+  return {{"读写数据文件失败，请检查数据文件夹", "Reading or writing the data file failed; please check the data folder"}, "STORAGE_ERROR"};
+}
+
 // The accept loop hands each socket straight to the stage instead of to a worker.
 struct InlineQueue : httplib::TaskQueue {
   void enqueue(std::function<void()> fn) override { fn(); }
@@ -176,12 +200,8 @@ void ServiceServer::handleAction(const httplib::Request& req, httplib::Response&
     sendError(res, e.httpStatus, e.message, e.code, ctx.lang);
   } catch (const DbError& e) {
     std::cerr << "[quillora-server] " << name << ": storage error: " << e.what() << "\n";
-    bool busy = e.code == SQLITE_BUSY || e.code == SQLITE_LOCKED;
-    bool full = e.code == SQLITE_FULL;
-    Text msg = full   ? Text{"磁盘空间不足，无法保存，请清理磁盘后重试", "The disk is full; free some space and try again"}
-               : busy ? Text{"数据正忙，请稍后重试", "The data is busy; please try again in a moment"}
-                      : Text{"读写数据文件失败，请检查数据目录", "Reading or writing the data file failed; please check the data folder"};
-    sendError(res, 503, msg, full ? "DISK_FULL" : busy ? "BUSY" : "STORAGE_ERROR", ctx.lang);
+    auto [msg, code] = storageErrorText(classifyStorageError(e.code));
+    sendError(res, 503, msg, code, ctx.lang);
   } catch (const std::exception& e) {
     std::cerr << "[quillora-server] " << name << ": internal error: " << e.what() << "\n";
     sendError(res, 500, {"服务内部错误，请重试", "Internal service error; please try again"}, "INTERNAL", ctx.lang);

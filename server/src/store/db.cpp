@@ -8,6 +8,25 @@ namespace {
 }
 }  // namespace
 
+StorageFault classifyStorageError(int code) {
+  switch (code & 0xff) {
+    case SQLITE_FULL:
+      return StorageFault::DiskFull;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+      return StorageFault::ReadOnly;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return StorageFault::Busy;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return StorageFault::Corrupt;
+    default:
+      return StorageFault::Other;
+  }
+}
+
 Stmt::Stmt(Connection& owner, std::string sql, sqlite3_stmt* stmt)
     : db_(owner.raw()), stmt_(stmt), owner_(&owner), sql_(std::move(sql)) {}
 
@@ -128,9 +147,12 @@ std::unique_ptr<Connection> Database::acquire() {
     }
     if (opened_ < poolSize_) {
       ++opened_;
+      std::vector<std::string> setup = setup_;
       lock.unlock();
       try {
-        return std::make_unique<Connection>(path_);
+        auto c = std::make_unique<Connection>(path_);
+        for (const auto& sql : setup) c->exec(sql);
+        return c;
       } catch (...) {
         std::lock_guard<std::mutex> relock(mu_);
         --opened_;
@@ -144,9 +166,23 @@ std::unique_ptr<Connection> Database::acquire() {
 void Database::release(std::unique_ptr<Connection> c) {
   {
     std::lock_guard<std::mutex> lock(mu_);
-    idle_.push_back(std::move(c));
+    // A connection still inside a transaction (its ROLLBACK failed too, say on a full disk)
+    // would make every later write on it fail; it is closed, which rolls back, and a fresh
+    // one is opened when needed.
+    if (sqlite3_get_autocommit(c->raw())) {
+      idle_.push_back(std::move(c));
+    } else {
+      --opened_;
+      c.reset();
+    }
   }
   cv_.notify_one();
+}
+
+void Database::configureConnections(std::string sql) {
+  std::lock_guard<std::mutex> lock(mu_);
+  for (auto& c : idle_) c->exec(sql);
+  setup_.push_back(std::move(sql));
 }
 
 Database::Lease::Lease(Database& d) : db(d), conn(d.acquire()) {}

@@ -21,6 +21,10 @@ struct DbError : std::runtime_error {
   DbError(int c, const std::string& what) : std::runtime_error(what), code(c) {}
 };
 
+// What a storage failure means for the user, from SQLite's (primary or extended) code.
+enum class StorageFault { DiskFull, ReadOnly, Busy, Corrupt, Other };
+StorageFault classifyStorageError(int code);
+
 class Connection;
 
 // A compiled statement borrowed from its connection's cache (Connection::prepare); it goes
@@ -87,6 +91,11 @@ class Database {
 
   const std::string& path() const { return path_; }
 
+  // Runs `sql` on every idle connection now and on each one opened later. Per-connection
+  // settings only (tests use it to make the file "full" with max_page_count); the caller
+  // makes sure no request is running.
+  void configureConnections(std::string sql);
+
   template <class F>
   auto read(F&& fn) {
     Lease lease(*this);
@@ -144,6 +153,7 @@ class Database {
   std::size_t poolSize_;
   std::size_t opened_ = 0;
   std::vector<std::unique_ptr<Connection>> idle_;
+  std::vector<std::string> setup_;
   std::mutex mu_;
   std::condition_variable cv_;
 };
