@@ -32,6 +32,10 @@ AppUnderTest::AppUnderTest(const fs::path& shell, const fs::path& service,
         fs::copy(index_html, dir_ / "dist-h5", fs::copy_options::recursive);
     } else {
         fs::copy_file(index_html, dir_ / "dist-h5" / "index.html");
+        // A test page's script, when it has one beside it: the real service's page policy
+        // runs no inline script.
+        fs::path script = fs::path(index_html).replace_extension(".js");
+        if (fs::exists(script)) fs::copy_file(script, dir_ / "dist-h5" / script.filename());
     }
 }
 

@@ -42,6 +42,9 @@
     box.focus();
     box.setSelectionRange(box.value.length, box.value.length);
     report('ready-to-type');
+    // The keys arrive one by one: close only once all of them are in the box.
+    await until(() => box.value === 'saved and typed', 'the typed text');
+    report('typed');
     const save = await until(() => buttonNamed('保存并关闭', 'Save & close'), 'the unsaved-changes dialog', 60000);
     report('dialog');
     save.click();

@@ -38,6 +38,7 @@ TEST_F(AppWindowTest, ClosingWithUnsavedTextOffersSaveAndCloseWhichStoresIt) {
     ASSERT_TRUE(window) << app.stderr_text();
     ASSERT_TRUE(title_becomes(*window, "journey:ready-to-type", 40s)) << x_.title(*window);
     ASSERT_TRUE(x_.type_text(*window, "and typed"));
+    ASSERT_TRUE(title_becomes(*window, "journey:typed", 20s)) << x_.title(*window);
 
     x_.close(*window);
     // The dialog keeps the window open past the shell's 3 s for a silent page.
