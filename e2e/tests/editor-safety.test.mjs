@@ -29,6 +29,16 @@ async function openFirstParagraph(title, versions) {
 }
 
 const storedVersions = (where) => ws.rpc('paragraphDrafts.list', where);
+/** The stored version ids once they match: the delete's reply may come after the box shows. */
+async function versionIdsBecome(where, expected) {
+  let ids = [];
+  for (let i = 0; i < 50; i++) {
+    ids = (await storedVersions(where)).map((v) => v.id);
+    if (JSON.stringify(ids) === JSON.stringify(expected)) break;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  return ids;
+}
 async function storedCurrent(where) {
   const list = await ws.rpc('paragraphs.list', { docId: where.docId, chapterId: where.chapterId });
   return list.find((p) => p.id === where.paragraphId).currentDraftId;
@@ -45,7 +55,7 @@ describe('editor text safety', () => {
     await dialogButton(page, '删除').click();
     await dialogButton(page, '不保存').click();
     await expectTextbox(page, '新稿。');
-    assert.deepEqual((await storedVersions(where)).map((v) => v.id), [newer]);
+    assert.deepEqual(await versionIdsBecome(where, [newer]), [newer]);
 
     // Deleting the current one: the box shows the new current version, here none is left.
     await page.locator('.editor-textarea').fill('又一次');
@@ -57,6 +67,7 @@ describe('editor text safety', () => {
     await dialogButton(page, '删除').click();
     await dialogButton(page, '不保存').click();
     await expectTextbox(page, '新稿。');
+    for (let i = 0; i < 50 && (await storedCurrent(where)) !== newer; i++) await new Promise((r) => setTimeout(r, 100));
     assert.equal(await storedCurrent(where), newer);
     assert.equal(await page.locator('.ws-tab-active').getAttribute('data-draft-id'), newer);
     await page.close();

@@ -120,7 +120,7 @@ describe('client foundation', () => {
   test('saving the AI section sends apiKey only after it was typed, and never shows it back', async () => {
     const { page, errors } = await openPage('#/pages/settings/index');
     const updates = recordUpdates(page);
-    const save = page.locator('[data-section="api"] .btn-primary');
+    const save = page.locator('[data-section="api"] .settings-actions .btn-primary');
     await page.waitForSelector('[data-section="api"] input[name="apiBaseUrl"]');
     await page.waitForTimeout(300); // settings.get has answered
 
