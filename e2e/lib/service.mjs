@@ -94,3 +94,17 @@ export async function startService({ env = {}, timeoutMs = 15000 } = {}) {
   }
   return { url, port, configDir, dataDir, logs: () => output.join(''), stop };
 }
+
+/** Calls a service action on a started service; rejects with the service's own message. */
+export function serviceRpc(svc) {
+  return async (action, params = {}) => {
+    const res = await fetch(`${svc.url}api/${action}`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify(params),
+    });
+    const body = await res.json();
+    if (!body.success) throw new Error(`${action}: ${body.error}`);
+    return body.data;
+  };
+}

@@ -4,7 +4,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By, Key, until } from 'selenium-webdriver';
-import { startService } from '../lib/service.mjs';
+import { serviceRpc, startService } from '../lib/service.mjs';
 import { launchWebKit, webkitAvailable } from '../lib/webkit.mjs';
 
 const WAIT = 20000;
@@ -20,16 +20,7 @@ after(async () => {
   await svc?.stop();
 });
 
-const rpc = async (action, params = {}) => {
-  const res = await fetch(`${svc.url}api/${action}`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify(params),
-  });
-  const body = await res.json();
-  if (!body.success) throw new Error(`${action}: ${body.error}`);
-  return body.data;
-};
+const rpc = (action, params) => serviceRpc(svc)(action, params);
 
 const css = (selector) => By.css(selector);
 const buttonNamed = (name) => By.xpath(`//*[(self::button or @role='button') and normalize-space(.)='${name}']`);

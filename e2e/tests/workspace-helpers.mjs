@@ -1,21 +1,12 @@
 // Shared set-up of the workspace browser tests: one service and one browser per test file,
 // service actions for seeding data, and a page opened on an article.
-import { startService } from '../lib/service.mjs';
+import { serviceRpc, startService } from '../lib/service.mjs';
 import { launchBrowser, collectConsoleErrors } from '../lib/browser.mjs';
 
 export async function startWorkspace() {
   const svc = await startService();
   const browser = await launchBrowser();
-  const rpc = async (action, params = {}) => {
-    const res = await fetch(`${svc.url}api/${action}`, {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify(params),
-    });
-    const body = await res.json();
-    if (!body.success) throw new Error(`${action}: ${body.error}`);
-    return body.data;
-  };
+  const rpc = serviceRpc(svc);
   return {
     svc,
     browser,
