@@ -31,24 +31,23 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   if (!quillora::utf8::isValid(text)) return 0;  // the action refuses such bodies first
   quillora::ImportedText out = quillora::splitImportText(text, {"BEFORE", "WHOLE"});
 
-  // The input without its heading lines (their titles are checked apart).
-  std::u32string expected;
-  std::size_t pos = 0;
-  while (pos <= text.size()) {
-    std::size_t nl = text.find_first_of("\r\n", pos);
-    std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
-    pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
-    if (quillora::headingTitle(line).empty()) expected += inked(line);
-  }
+  // Walking the chapters in order, the titles taken from heading lines and the paragraphs
+  // spell the input again, apart from blanks and the Markdown heading marks. (A table of
+  // contents stays as text, so which lines are headings is the splitter's decision.)
+  auto unmarked = [](std::u32string s) {
+    std::erase(s, U'#');
+    return s;
+  };
   std::u32string got;
   for (const auto& ch : out.chapters) {
     FUZZ_CHECK(quillora::utf8::isValid(ch.title), "chapter title is valid UTF-8");
+    if (ch.fromHeading) got += inked(ch.title);
     for (const auto& p : ch.paragraphs) {
       FUZZ_CHECK(quillora::utf8::isValid(p), "paragraph is valid UTF-8");
       FUZZ_CHECK(!inked(p).empty(), "no blank paragraph");
       got += inked(p);
     }
   }
-  FUZZ_CHECK(got == expected, "every non-blank character of the text reaches a paragraph, in order");
+  FUZZ_CHECK(unmarked(got) == unmarked(inked(text)), "every non-blank character of the text comes back, in order");
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fuzz_check.h"
+#include "text/export_file_name.h"
 #include "text/markdown_export.h"
 #include "text/utf8.h"
 

@@ -27,6 +27,7 @@ struct Host : quillora::BridgeHost {
     ++calls;
     return std::vector<std::string>{"/tmp/a\nb", "C:\\x"};
   }
+  void answer_close(quillora::CloseAnswer) override { ++calls; }
 };
 
 const char* const kLabels[] = {"main", "other", "", "main "};

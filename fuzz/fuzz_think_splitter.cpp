@@ -14,6 +14,12 @@ quillora::ThinkSplitter::Out split(std::string_view text, unsigned seed, bool cu
   quillora::ThinkSplitter s;
   quillora::ThinkSplitter::Out all;
   auto add = [&](const quillora::ThinkSplitter::Out& o) {
+    // Answer text handed out earlier that was thinking after all is taken back first, as
+    // the chat stream does for the client.
+    if (!o.retracted.empty()) {
+      FUZZ_CHECK(all.content.ends_with(o.retracted), "only answer text already handed out is taken back");
+      all.content.erase(all.content.size() - o.retracted.size());
+    }
     all.thinking += o.thinking;
     all.content += o.content;
   };
