@@ -32,7 +32,7 @@ interface RunningRequest {
   closed?: boolean;
 }
 
-export type SendSpec =
+export type SendOrder =
   | {
       kind: 'message';
       question: string;
@@ -93,24 +93,24 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
   }, []);
 
   const sendRequest = useCallback(
-    async (spec: SendSpec) => {
-      if (spec.kind === 'message' && !spec.question.trim()) return;
+    async (order: SendOrder) => {
+      if (order.kind === 'message' && !order.question.trim()) return;
       setError('');
       setStreamThinkingExpanded(false);
       const { docId, target } = latest.current;
       const store = useConversationStore.getState;
-      let convId = (spec.kind === 'message' ? spec.convId : undefined) ?? latest.current.activeConvId ?? undefined;
+      let convId = (order.kind === 'message' ? order.convId : undefined) ?? latest.current.activeConvId ?? undefined;
       if (convId && running.current.has(convId)) return;
 
-      const review = spec.kind === 'message' && Boolean(spec.review);
-      const focus = spec.kind === 'message' ? spec.focus : undefined;
+      const review = order.kind === 'message' && Boolean(order.review);
+      const focus = order.kind === 'message' ? order.focus : undefined;
       let determined: string | undefined;
       let entry: RunningRequest | undefined;
       let turnId: string | undefined;
       let failed = false;
       try {
         let request: ChatRequest;
-        if (spec.kind === 'message') {
+        if (order.kind === 'message') {
           if (!convId) {
             const conv = await createConversationForView();
             convId = conv.id;
@@ -118,20 +118,20 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
           }
           determined = convId;
           const before = store().turns[convId] ?? [];
-          const turn = await store().createTurn(docId, convId, spec.question, spec.hidden ? false : undefined);
+          const turn = await store().createTurn(docId, convId, order.question, order.hidden ? false : undefined);
           turnId = turn.id;
           request = {
             docId,
             convId,
             turnId,
-            messages: questionMessages(before, spec.question),
+            messages: questionMessages(before, order.question),
             reviewType: target.reviewType,
             reviewFocus: focus,
           };
         } else {
           if (!convId) return;
           const turns = store().turns[convId] ?? [];
-          const index = turns.findIndex((turn) => turn.id === spec.turnId);
+          const index = turns.findIndex((turn) => turn.id === order.turnId);
           if (index < 0) return;
           determined = convId;
           const turn = turns[index];
@@ -154,13 +154,13 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
           queued: true,
           content: '',
           thinking: '',
-          retryTurnId: spec.kind === 'retry' ? turnId : undefined,
+          retryTurnId: order.kind === 'retry' ? turnId : undefined,
         });
         latest.current.onRequestStart();
         entry.ticket = chatStreams.enter(entry.controller.signal, (phase) => {
           if (phase === 'streaming') patchStream(docId, requestConv, { queued: false });
         });
-        if (spec.kind === 'message') spec.onSubmitted?.();
+        if (order.kind === 'message') order.onSubmitted?.();
         await entry.ticket.started;
         // Each piece is drawn as soon as it arrives, not batched with the next ones.
         await streamAiResponse(
