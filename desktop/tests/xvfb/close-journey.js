@@ -2,27 +2,7 @@
 // has one saved version, let the test type into it, and when the window's close asks the
 // page, press "保存并关闭" in the unsaved-changes dialog. Progress goes to the window title.
 (async () => {
-  const report = (text) => {
-    document.title = 'journey:' + text;
-    window.__QUILLORA_BRIDGE__.invoke('window.setTitle', { label: 'main', title: 'journey:' + text });
-  };
-  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-  const until = async (probe, what, ms = 20000) => {
-    const end = Date.now() + ms;
-    for (;;) {
-      const value = probe();
-      if (value) return value;
-      if (Date.now() > end) throw new Error('timed out waiting for ' + what);
-      await sleep(100);
-    }
-  };
-  const rpc = async (action, params) => {
-    const reply = await (await fetch('/api/' + action, {
-      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(params),
-    })).json();
-    if (!reply.success) throw new Error(action + ': ' + reply.error);
-    return reply.data;
-  };
+  const { report, until, rpc } = window.journey;
   const buttonNamed = (...names) =>
     [...document.querySelectorAll('.dialog-panel button')].find((b) => names.includes(b.textContent.trim()));
   try {

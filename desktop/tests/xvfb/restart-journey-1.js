@@ -3,28 +3,7 @@
 // the test type into it. Progress is reported through document.title ("journey:…"), which
 // the desktop integration mirrors into the window title.
 (async () => {
-  // Straight to the window as well: the page's own title updates come only every 400 ms.
-  const report = (text) => {
-    document.title = 'journey:' + text;
-    window.__QUILLORA_BRIDGE__.invoke('window.setTitle', { label: 'main', title: 'journey:' + text });
-  };
-  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-  const until = async (probe, what, ms = 20000) => {
-    const end = Date.now() + ms;
-    for (;;) {
-      const value = probe();
-      if (value) return value;
-      if (Date.now() > end) throw new Error('timed out waiting for ' + what);
-      await sleep(100);
-    }
-  };
-  const rpc = async (action, params) => {
-    const reply = await (await fetch('/api/' + action, {
-      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(params),
-    })).json();
-    if (!reply.success) throw new Error(action + ': ' + reply.error);
-    return reply.data;
-  };
+  const { report, until, rpc } = window.journey;
   const leafWithText = (text) =>
     [...document.querySelectorAll('button, [role="button"], span, div, a')].find(
       (node) => node.textContent.trim() === text && node.children.length === 0);

@@ -1,21 +1,7 @@
 // Second start of the restart journey: what the first start stored must still be there,
 // and the editor must bring back the typed text. Reports through document.title.
 (async () => {
-  // Straight to the window as well: the page's own title updates come only every 400 ms.
-  const report = (text) => {
-    document.title = 'journey:' + text;
-    window.__QUILLORA_BRIDGE__.invoke('window.setTitle', { label: 'main', title: 'journey:' + text });
-  };
-  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-  const until = async (probe, what, ms = 20000) => {
-    const end = Date.now() + ms;
-    for (;;) {
-      const value = probe();
-      if (value) return value;
-      if (Date.now() > end) throw new Error('timed out waiting for ' + what);
-      await sleep(100);
-    }
-  };
+  const { report, until } = window.journey;
   report('started port=' + location.port);
   try {
     await until(() => document.querySelector('#app')?.children.length, 'the app');

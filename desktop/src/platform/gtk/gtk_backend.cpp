@@ -250,12 +250,17 @@ void GtkBackend::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer
     // Test builds only: a journey script drives the real client page the way a user would,
     // without pixel positions. A shipped build never runs a script named by its environment.
     if (event == WEBKIT_LOAD_FINISHED) {
-        if (const char* file = g_getenv("QUILLORA_TEST_PAGE_SCRIPT")) {
-            gchar* script = nullptr;
-            if (g_file_get_contents(file, &script, nullptr, nullptr)) {
-                backend->evaluate_script(product::kMainWindowLabel, script);
-                g_free(script);
+        // Several files, separated like PATH, run in order: a shared kit, then the journey.
+        if (const char* files = g_getenv("QUILLORA_TEST_PAGE_SCRIPT")) {
+            gchar** names = g_strsplit(files, G_SEARCHPATH_SEPARATOR_S, -1);
+            for (gchar** name = names; *name != nullptr; ++name) {
+                gchar* script = nullptr;
+                if (g_file_get_contents(*name, &script, nullptr, nullptr)) {
+                    backend->evaluate_script(product::kMainWindowLabel, script);
+                    g_free(script);
+                }
             }
+            g_strfreev(names);
         }
     }
 #endif
