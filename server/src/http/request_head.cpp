@@ -1,24 +1,12 @@
 #include "http/request_head.h"
 
-#include <cctype>
 #include <optional>
+
+#include "text/ascii_text.h"
 
 namespace quillora {
 
 namespace {
-
-bool startsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
-  return true;
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 // A length we can wait for, or nothing when the body is chunked, absent or malformed (the
 // library then answers the request itself).
@@ -28,9 +16,9 @@ std::optional<std::size_t> announcedLength(std::string_view headers) {
     std::size_t eol = headers.find("\r\n");
     std::string_view line = headers.substr(0, eol);
     headers.remove_prefix(eol == std::string_view::npos ? headers.size() : eol + 2);
-    if (startsWithNoCase(line, "transfer-encoding:")) return std::nullopt;
-    if (!startsWithNoCase(line, "content-length:")) continue;
-    std::string_view v = trim(line.substr(15));
+    if (ascii::startsWithNoCase(line, "transfer-encoding:")) return std::nullopt;
+    if (!ascii::startsWithNoCase(line, "content-length:")) continue;
+    std::string_view v = ascii::trim(line.substr(15));
     if (v.empty() || v.size() > 12) return std::nullopt;
     std::size_t n = 0;
     for (char c : v) {
