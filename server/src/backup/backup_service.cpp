@@ -157,22 +157,14 @@ void BackupService::restore(const std::string& id) {
   rotateLocked();
 }
 
-bool BackupService::createIfChanged(const char* why) {
-  std::lock_guard<std::mutex> lock(mu_);
-  try {
-    if (watch_->version() == seenVersion_) return false;
-    createLocked();
-    rotateLocked();
-    return true;
-  } catch (const std::exception& e) {
-    std::cerr << "[quillora-server] " << why << " backup failed, writing carries on: " << e.what() << "\n";
-    return false;
-  }
-}
+bool BackupService::createIfChanged(const char* why) { return createLoggedWhen(why, true); }
 
-bool BackupService::createLogged(const char* why) {
+bool BackupService::createLogged(const char* why) { return createLoggedWhen(why, false); }
+
+bool BackupService::createLoggedWhen(const char* why, bool onlyAfterAChange) {
   std::lock_guard<std::mutex> lock(mu_);
   try {
+    if (onlyAfterAChange && watch_->version() == seenVersion_) return false;
     createLocked();
     rotateLocked();
     return true;

@@ -53,6 +53,8 @@ class BackupService {
  private:
   BackupInfo createLocked();
   void rotateLocked();
+  // A backup with its rotation; a failure is logged and reported as false, never thrown.
+  bool createLoggedWhen(const char* why, bool onlyAfterAChange);
   std::vector<BackupInfo> listLocked();
   void runSchedule(std::chrono::milliseconds interval);
 
