@@ -3,7 +3,7 @@ import { eventBus } from '../../core/bus';
 import { localize, useLanguageStore, useT } from '../../core/i18n';
 import { LayoutShell } from '../../core/layout/LayoutShell';
 import { useUiStore } from '../../core/layout/uiStore';
-import { navigateTo, usePageShow } from '../../core/router';
+import { navigateTo, preloadRoute, usePageShow } from '../../core/router';
 import { client } from '../../core/rpc';
 import { Button } from '../../core/ui/Button';
 import { Dialog } from '../../core/ui/Dialog';
@@ -58,6 +58,9 @@ function DocumentListContent() {
 
   const chosen: Template | undefined = templates.find((tpl) => tpl.id === templateId);
   const ready = Boolean(templateId) && title.trim() !== '';
+
+  // From the list a writer mostly opens an article: its editor's code is fetched meanwhile.
+  useEffect(() => preloadRoute('pages/edit/index'), []);
 
   useEffect(() => {
     loadAll();
