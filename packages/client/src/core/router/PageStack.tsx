@@ -1,4 +1,4 @@
-import { Suspense, useEffect, useMemo } from 'react';
+import { Suspense, useEffect, useMemo, useState } from 'react';
 import { usePageStackStore, type PageEntry } from './pageStack';
 import { PageContext } from './PageContext';
 import { findRoute } from './routes';
@@ -12,7 +12,9 @@ function routeTitle(title: string): string {
 function PageView({ entry, active }: { entry: PageEntry; active: boolean }) {
   const route = findRoute(entry.path)!;
   const info = useMemo(() => ({ path: entry.path, query: entry.query, active }), [entry, active]);
-  const Component = route.component;
+  // Chosen once per page: a lazy component suspends even when its code is already in, and
+  // React then holds the reveal back for a while. Switching later would remount the page.
+  const [Component] = useState(() => route.loaded() ?? route.component);
   return (
     <PageContext.Provider value={info}>
       <div className="page" style={active ? undefined : { display: 'none' }} data-route={entry.path}>

@@ -1,28 +1,18 @@
 // The route table, in declaration order; the first route is the home page.
-import { lazy, type ComponentType, type LazyExoticComponent } from 'react';
+import { lazyPage, type LazyPage } from './lazyPage';
 
-export interface RouteDef {
+export interface RouteDef extends LazyPage {
   path: string;
   /** Applied to the document title when the page becomes current; none leaves it alone. */
   title?: string;
-  component: LazyExoticComponent<ComponentType>;
-  /** Fetches and evaluates the page's code; the same promise `component` waits for. */
-  load: () => Promise<unknown>;
-}
-
-/** A route whose code is fetched once, whether by a preload or by the first render. */
-function lazyRoute(path: string, title: string | undefined, importer: () => Promise<{ default: ComponentType }>): RouteDef {
-  let loading: Promise<{ default: ComponentType }> | null = null;
-  const load = () => (loading ??= importer().catch((err) => {
-    // A failed fetch (the service restarting) must not stick: the next visit tries again.
-    loading = null;
-    throw err;
-  }));
-  return { path, title, component: lazy(load), load };
 }
 
 export const APP_WINDOW_TITLE = 'Quillora';
 export const HOME_PATH = 'pages/index/index';
+
+function lazyRoute(path: string, title: string | undefined, importer: Parameters<typeof lazyPage>[0]): RouteDef {
+  return { path, title, ...lazyPage(importer) };
+}
 
 function customRoute(n: number): RouteDef {
   return lazyRoute(`pages/custom/${n}`, undefined, () =>
