@@ -2,8 +2,8 @@
 import { useLanguageStore } from '../i18n';
 import { getSettingsLauncher } from '../plugins/settingsLauncher';
 import { usePageStackStore } from '../router';
-import { pickDataDirectory } from '../settings/directoryPicker';
-import { useSettingsDialogStore } from '../settings/settingsDialogStore';
+import { pickDataDirectory } from '../../settings/directoryPicker';
+import { useSettingsDialogStore } from '../../settings/settingsDialogStore';
 import { desktopStartup } from './startup';
 import { resetTitleSyncForTest } from './titleSync';
 

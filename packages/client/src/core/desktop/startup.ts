@@ -2,8 +2,8 @@
 // title, browser and folder dialog. Every step also runs in an ordinary browser, where the
 // calls to the shell are skipped by the bridge module.
 import { registerSettingsLauncher } from '../plugins/settingsLauncher';
-import { registerDirectoryPicker } from '../settings/directoryPicker';
-import { closeSettingsDialog, openSettingsDialog, toggleSettingsDialog } from '../settings/settingsDialogStore';
+import { registerDirectoryPicker } from '../../settings/directoryPicker';
+import { closeSettingsDialog, openSettingsDialog, toggleSettingsDialog } from '../../settings/settingsDialogStore';
 import { reLaunch, HOME_PATH } from '../router';
 import { loadUrlOpener, pickFolder } from './bridge';
 import { installCloseListener } from './closeRequest';

@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { getSettingsLauncher } from '../plugins/settingsLauncher';
-import { SettingsMenu } from '../settings/SettingsMenu';
+import { SettingsMenu } from '../../settings/SettingsMenu';
 import { Icon } from '../ui/Icon';
 
 /** The gear: opens the registered settings UI, or the settings menu when there is none. */

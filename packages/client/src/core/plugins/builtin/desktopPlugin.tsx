@@ -1,7 +1,7 @@
 import type { ReactNode } from 'react';
 import type { ClientPlugin } from '../types';
 import { useUiStore } from '../../layout/uiStore';
-import { DesktopSettingsDialog, SETTINGS_DIALOG_STYLES } from '../../settings/DesktopSettingsDialog';
+import { DesktopSettingsDialog, SETTINGS_DIALOG_STYLES } from '../../../settings/DesktopSettingsDialog';
 import { desktopStartup } from '../../desktop/startup';
 
 /** The article list draws no header bar; every other page keeps its own. */

@@ -1,5 +1,5 @@
 import type { ClientPlugin } from '../types';
-import { SettingsContent } from '../../settings/SettingsContent';
+import { SettingsContent } from '../../../settings/SettingsContent';
 
 export const settingsPlugin: ClientPlugin = {
   id: 'settings',

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { client } from '../rpc';
-import { usePageStackStore } from '../router';
+import { client } from '../core/rpc';
+import { usePageStackStore } from '../core/router';
 import { AdvancedAiSection } from './AdvancedAiSection';
 import { ApiConfigSection } from './ApiConfigSection';
 import { DataDirSection } from './DataDirSection';

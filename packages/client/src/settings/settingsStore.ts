@@ -1,5 +1,5 @@
 import { create } from 'zustand';
-import { client, isPluginHandled } from '../rpc';
+import { client, isPluginHandled } from '../core/rpc';
 import type { AppSettings, ReviewStyle } from './types';
 
 interface SettingsState {

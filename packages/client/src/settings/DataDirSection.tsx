@@ -1,9 +1,9 @@
 import { useEffect, useId, useState } from 'react';
-import { client } from '../rpc';
-import { useT } from '../i18n';
-import { hasBridge } from '../desktop/bridge';
-import { Button } from '../ui/Button';
-import { Input } from '../ui/Input';
+import { client } from '../core/rpc';
+import { useT } from '../core/i18n';
+import { hasBridge } from '../core/desktop/bridge';
+import { Button } from '../core/ui/Button';
+import { Input } from '../core/ui/Input';
 import { pickDataDirectory } from './directoryPicker';
 import type { AppSettings } from './types';
 import { useTimedFlag } from './useTimedFlag';

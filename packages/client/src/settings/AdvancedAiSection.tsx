@@ -1,9 +1,9 @@
 import { useCallback, useEffect, useState, useId } from 'react';
-import { client } from '../rpc';
-import { useT } from '../i18n';
-import { usePageStackStore } from '../router';
-import { Button } from '../ui/Button';
-import { Input } from '../ui/Input';
+import { client } from '../core/rpc';
+import { useT } from '../core/i18n';
+import { usePageStackStore } from '../core/router';
+import { Button } from '../core/ui/Button';
+import { Input } from '../core/ui/Input';
 import type { AppSettings } from './types';
 import { useTimedFlag } from './useTimedFlag';
 
