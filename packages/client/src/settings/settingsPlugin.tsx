@@ -1,5 +1,5 @@
-import type { ClientPlugin } from '../types';
-import { SettingsContent } from '../../../settings/SettingsContent';
+import type { ClientPlugin } from '../core/plugins/types';
+import { SettingsContent } from './SettingsContent';
 
 export const settingsPlugin: ClientPlugin = {
   id: 'settings',
