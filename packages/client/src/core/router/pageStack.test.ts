@@ -1,4 +1,9 @@
+import { lazy } from 'react';
 import { navigateTo, reLaunch, redirectTo, startRouter, usePageStackStore } from './pageStack';
+import { HOME_PATH, type RouteDef } from './routeTable';
+
+const blank = lazy(async () => ({ default: () => null }));
+const routes: RouteDef[] = [HOME_PATH, 'pages/edit/index', 'pages/settings/index', 'pages/custom/2'].map((path) => ({ path, component: blank }));
 
 const paths = () => usePageStackStore.getState().stack.map((p) => p.url);
 const userMovesTo = (fragment: string) => {
@@ -7,7 +12,7 @@ const userMovesTo = (fragment: string) => {
 };
 
 describe('page stack', () => {
-  beforeAll(() => startRouter());
+  beforeAll(() => startRouter(routes));
 
   it('pushes, replaces and relaunches, keeping the fragment in step', async () => {
     await reLaunch({ url: '/pages/index/index' });
