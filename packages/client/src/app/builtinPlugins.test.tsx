@@ -1,5 +1,5 @@
 // The real compiled-in plugins, installed as the application installs them.
-import { act, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen } from '@testing-library/react';
 import { getPlugins, installPlugins } from '../core/plugins/registry';
 import { getSettingsPageLabel } from '../core/plugins/init';
 import { useLanguageStore } from '../core/i18n';
@@ -30,5 +30,14 @@ describe('built-in registry', () => {
     expect(container.querySelector('.shell-head')).toBeNull();
     rerender(<LayoutShell variant="settings" content={<p>list</p>} />);
     expect(container.querySelector('.shell-head')).not.toBeNull();
+  });
+
+  it("without a settings launcher the gear opens the settings plugin's menu, which closes on a pick", () => {
+    render(<LayoutShell variant="editor" editor={<p>text</p>} />);
+    fireEvent.click(document.querySelector('[data-settings-button]')!);
+    expect(screen.getByText('语言 / Language')).toBeTruthy();
+    expect(screen.getByText('审阅风格')).toBeTruthy();
+    fireEvent.click(screen.getByText('高级设置'));
+    expect(screen.queryByText('语言 / Language')).toBeNull();
   });
 });

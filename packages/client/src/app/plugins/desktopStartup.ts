@@ -5,7 +5,7 @@ import { registerSettingsLauncher } from '../../core/plugins/settingsLauncher';
 import { registerDirectoryPicker } from '../../settings/directoryPicker';
 import { closeSettingsDialog, openSettingsDialog, toggleSettingsDialog } from '../../settings/settingsDialogStore';
 import { reLaunch, HOME_PATH } from '../../core/router';
-import { loadUrlOpener, pickFolder } from '../../core/desktop/bridge';
+import { loadUrlOpener, pickFolder } from '../../core/desktop/openers';
 import { installCloseListener } from '../../core/desktop/closeRequest';
 import { startTitleSync } from '../../core/desktop/titleSync';
 
