@@ -16,6 +16,7 @@ import {
   providerForModel,
 } from './providers';
 import type { AppSettings } from './types';
+import { loadSettings } from './settingsStore';
 import { useTimedFlag } from './useTimedFlag';
 
 const SAVED_MS = 2000;
@@ -49,8 +50,7 @@ export function ApiConfigSection() {
 
   useEffect(() => {
     let alive = true;
-    client
-      .rpc<AppSettings>('settings.get')
+    loadSettings()
       .then((s) => {
         if (!alive) return;
         setForm(formFrom(s));

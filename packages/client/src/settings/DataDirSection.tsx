@@ -6,6 +6,7 @@ import { Button } from '../core/ui/Button';
 import { Input } from '../core/ui/Input';
 import { pickDataDirectory } from './directoryPicker';
 import type { AppSettings } from './types';
+import { loadSettings } from './settingsStore';
 import { useTimedFlag } from './useTimedFlag';
 
 const SAVED_MS = 3000;
@@ -22,8 +23,7 @@ export function DataDirSection() {
 
   useEffect(() => {
     let alive = true;
-    client
-      .rpc<AppSettings>('settings.get')
+    loadSettings()
       .then((s) => {
         if (alive) setCurrent(s.dataDir ?? '');
       })
