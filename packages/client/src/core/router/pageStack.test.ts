@@ -1,6 +1,6 @@
 import { lazy } from 'react';
 import { navigateTo, reLaunch, redirectTo, startRouter, usePageStackStore } from './pageStack';
-import { HOME_PATH, type RouteDef } from './routeTable';
+import { HOME_PATH, registerRoutes, type RouteDef } from './routeTable';
 
 const blank = lazy(async () => ({ default: () => null }));
 const routes: RouteDef[] = [HOME_PATH, 'pages/edit/index', 'pages/settings/index', 'pages/custom/2'].map((path) => ({ path, component: blank }));
@@ -37,5 +37,14 @@ describe('page stack', () => {
 
     userMovesTo('/pages/custom/2');
     expect(paths()).toEqual(['/pages/index/index', '/pages/custom/2']);
+  });
+
+  it('knows only the routes handed in: others open home, and a table without home is refused', async () => {
+    await reLaunch({ url: '/pages/edit/index' });
+    await navigateTo({ url: '/pages/custom/3?x=1' });
+    expect(paths()).toEqual(['/pages/edit/index', '/pages/index/index']);
+    expect(() => registerRoutes(routes.slice(1))).toThrow(/home page/);
+    await reLaunch({ url: '/pages/custom/2' });
+    expect(paths()).toEqual(['/pages/custom/2']);
   });
 });
