@@ -26,21 +26,6 @@ export async function setTitle(title: string): Promise<void> {
   await invoke('window.setTitle', { label: 'main', title });
 }
 
-// URL opening and folder picking live in their own chunks, loaded on first use.
-export function loadUrlOpener() {
-  return import('./urlOpener');
-}
-
-export async function openUrl(url: string): Promise<void> {
-  const { openExternal } = await loadUrlOpener();
-  await openExternal(url);
-}
-
-export async function pickFolder(title: string): Promise<string | null> {
-  const { pickDirectory } = await import('./folderPicker');
-  return pickDirectory(title);
-}
-
 /** The page's answer to the shell's close request (see closeRequest.ts). */
 export type CloseAnswer = 'close' | 'wait' | 'stay';
 

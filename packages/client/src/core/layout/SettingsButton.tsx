@@ -1,9 +1,9 @@
 import { useState } from 'react';
 import { getSettingsLauncher } from '../plugins/settingsLauncher';
-import { SettingsMenu } from '../settings/SettingsMenu';
+import { SlotHost } from '../plugins/SlotHost';
 import { Icon } from '../ui/Icon';
 
-/** The gear: opens the registered settings UI, or the settings menu when there is none. */
+/** The gear: opens the registered settings UI, or else the menu a plugin puts in the "gear.menu" slot. */
 export function SettingsButton({ showReviewStyle }: { showReviewStyle: boolean }) {
   const [menuOpen, setMenuOpen] = useState(false);
   return (
@@ -21,7 +21,7 @@ export function SettingsButton({ showReviewStyle }: { showReviewStyle: boolean }
       >
         <Icon name="gear" size={24} />
       </button>
-      {menuOpen && <SettingsMenu showReviewStyle={showReviewStyle} onClose={() => setMenuOpen(false)} />}
+      {menuOpen && <SlotHost slot="gear.menu" ctx={{ showReviewStyle, onClose: () => setMenuOpen(false) }} />}
     </div>
   );
 }

@@ -91,11 +91,4 @@ describe('LayoutShell header and footer', () => {
     expect(useUiStore.getState().pageVariant).toBe('custom');
     useUiStore.setState({ breadcrumb: '' });
   });
-
-  it('the built-in header gate draws no header on the home page', () => {
-    const { container, rerender } = render(<LayoutShell variant="home" content={<p>list</p>} />);
-    expect(container.querySelector('.shell-head')).toBeNull();
-    rerender(<LayoutShell variant="settings" content={<p>list</p>} />);
-    expect(container.querySelector('.shell-head')).not.toBeNull();
-  });
 });

@@ -1,5 +1,5 @@
 export type { ClientPlugin, SlotRenderer, SettingsMenuItem, ActionReply, ReplyVerdict, LabelSource } from './types';
-export { getPlugins } from './registry';
+export { getPlugins, installPlugins } from './registry';
 export { runInit, mergePluginDictionaries, getSettingsPageLabel, pluginStyles } from './init';
 export { registerSettingsLauncher, getSettingsLauncher } from './settingsLauncher';
 export { SlotHost } from './SlotHost';

@@ -1,10 +1,12 @@
-// The compiled-in plugin list. Its order decides every tie (headers, reply hooks, slots).
+// The plugin host's list. The app installs its plugins at start, before the first render;
+// their order decides every tie (headers, reply hooks, slots). Until then the list is empty.
 import type { ClientPlugin } from './types';
-import { settingsPlugin } from './builtin/settingsPlugin';
-import { userPlugin } from './builtin/userPlugin';
-import { desktopPlugin } from './builtin/desktopPlugin';
 
-const plugins: readonly ClientPlugin[] = Object.freeze([settingsPlugin, userPlugin, desktopPlugin]);
+let plugins: readonly ClientPlugin[] = Object.freeze([]);
+
+export function installPlugins(list: readonly ClientPlugin[]): void {
+  plugins = Object.freeze([...list]);
+}
 
 export function getPlugins(): readonly ClientPlugin[] {
   return plugins;

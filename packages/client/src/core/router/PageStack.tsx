@@ -1,7 +1,7 @@
 import { Suspense, useEffect, useMemo, useState } from 'react';
 import { usePageStackStore, type PageEntry } from './pageStack';
 import { PageContext } from './PageContext';
-import { findRoute } from './routes';
+import { findRoute } from './routeTable';
 import { t } from '../i18n';
 
 // The home route's title is the brand name, which is shown in the current language.

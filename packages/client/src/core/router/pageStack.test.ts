@@ -1,4 +1,11 @@
 import { navigateTo, reLaunch, redirectTo, startRouter, usePageStackStore } from './pageStack';
+import { HOME_PATH, registerRoutes, type RouteDef } from './routeTable';
+import { lazyPage } from './lazyPage';
+
+const routes: RouteDef[] = [HOME_PATH, 'pages/edit/index', 'pages/settings/index', 'pages/custom/2'].map((path) => ({
+  path,
+  ...lazyPage(async () => ({ default: () => null })),
+}));
 
 const paths = () => usePageStackStore.getState().stack.map((p) => p.url);
 const userMovesTo = (fragment: string) => {
@@ -7,7 +14,7 @@ const userMovesTo = (fragment: string) => {
 };
 
 describe('page stack', () => {
-  beforeAll(() => startRouter());
+  beforeAll(() => startRouter(routes));
 
   it('pushes, replaces and relaunches, keeping the fragment in step', async () => {
     await reLaunch({ url: '/pages/index/index' });
@@ -32,5 +39,14 @@ describe('page stack', () => {
 
     userMovesTo('/pages/custom/2');
     expect(paths()).toEqual(['/pages/index/index', '/pages/custom/2']);
+  });
+
+  it('knows only the routes handed in: others open home, and a table without home is refused', async () => {
+    await reLaunch({ url: '/pages/edit/index' });
+    await navigateTo({ url: '/pages/custom/3?x=1' });
+    expect(paths()).toEqual(['/pages/edit/index', '/pages/index/index']);
+    expect(() => registerRoutes(routes.slice(1))).toThrow(/home page/);
+    await reLaunch({ url: '/pages/custom/2' });
+    expect(paths()).toEqual(['/pages/custom/2']);
   });
 });

@@ -1,7 +1,7 @@
 // The page runtime: a stack of open pages whose top is shown, mirrored in the address
 // fragment ("#/pages/edit/index?docId=…") so the service only ever serves the root document.
 import { create } from 'zustand';
-import { findRoute, HOME_PATH } from './routes';
+import { findRoute, HOME_PATH, registerRoutes, type RouteDef } from './routeTable';
 
 export interface PageEntry {
   key: number;
@@ -105,9 +105,10 @@ function onHashChange(): void {
 
 let started = false;
 
-/** Opens the page named by the current fragment and follows later fragment changes. */
-export function startRouter(): void {
+/** Takes the app's route table, opens the page named by the current fragment and follows later fragment changes. */
+export function startRouter(routes: readonly RouteDef[]): void {
   if (started) return;
+  registerRoutes(routes);
   started = true;
   const entry = makeEntry(currentFragment());
   usePageStackStore.setState({ stack: [entry] });

@@ -1,7 +1,8 @@
 import type { AnchorHTMLAttributes, ImgHTMLAttributes, MouseEvent } from 'react';
 import ReactMarkdown, { type Components } from 'react-markdown';
 import remarkGfm from 'remark-gfm';
-import { hasBridge, openUrl } from '../desktop/bridge';
+import { hasBridge } from '../desktop/bridge';
+import { openUrl } from '../desktop/openers';
 import { showErrorToast } from './toast';
 
 // Raw HTML stays literal text (no rehype-raw), and react-markdown's default URL transform

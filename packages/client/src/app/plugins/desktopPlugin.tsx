@@ -1,8 +1,8 @@
 import type { ReactNode } from 'react';
-import type { ClientPlugin } from '../types';
-import { useUiStore } from '../../layout/uiStore';
+import type { ClientPlugin } from '../../core/plugins/types';
+import { useUiStore } from '../../core/layout/uiStore';
 import { DesktopSettingsDialog, SETTINGS_DIALOG_STYLES } from '../../settings/DesktopSettingsDialog';
-import { desktopStartup } from '../../desktop/startup';
+import { desktopStartup } from './desktopStartup';
 
 /** The article list draws no header bar; every other page keeps its own. */
 function HeaderGate({ children }: { children: ReactNode }) {

@@ -1,11 +1,12 @@
 import { useEffect, useId, useState } from 'react';
-import { client } from '../rpc';
-import { useT } from '../i18n';
-import { hasBridge } from '../desktop/bridge';
-import { Button } from '../ui/Button';
-import { Input } from '../ui/Input';
+import { client } from '../core/rpc';
+import { useT } from '../core/i18n';
+import { hasBridge } from '../core/desktop/bridge';
+import { Button } from '../core/ui/Button';
+import { Input } from '../core/ui/Input';
 import { pickDataDirectory } from './directoryPicker';
 import type { AppSettings } from './types';
+import { loadSettings } from './settingsStore';
 import { useTimedFlag } from './useTimedFlag';
 
 const SAVED_MS = 3000;
@@ -22,8 +23,7 @@ export function DataDirSection() {
 
   useEffect(() => {
     let alive = true;
-    client
-      .rpc<AppSettings>('settings.get')
+    loadSettings()
       .then((s) => {
         if (alive) setCurrent(s.dataDir ?? '');
       })

@@ -1,6 +1,6 @@
 import { useId, useState, type KeyboardEvent } from 'react';
-import { Icon } from '../ui/Icon';
-import { cn } from '../ui/utils';
+import { Icon } from '../core/ui/Icon';
+import { cn } from '../core/ui/utils';
 
 export interface SelectOption {
   value: string;

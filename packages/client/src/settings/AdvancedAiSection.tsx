@@ -1,10 +1,11 @@
 import { useCallback, useEffect, useState, useId } from 'react';
-import { client } from '../rpc';
-import { useT } from '../i18n';
-import { usePageStackStore } from '../router';
-import { Button } from '../ui/Button';
-import { Input } from '../ui/Input';
+import { client } from '../core/rpc';
+import { useT } from '../core/i18n';
+import { usePageStackStore } from '../core/router';
+import { Button } from '../core/ui/Button';
+import { Input } from '../core/ui/Input';
 import type { AppSettings } from './types';
+import { loadSettings } from './settingsStore';
 import { useTimedFlag } from './useTimedFlag';
 
 const SAVED_MS = 2000;
@@ -40,8 +41,7 @@ export function AdvancedAiSection() {
 
   useEffect(() => {
     let alive = true;
-    client
-      .rpc<AppSettings>('settings.get')
+    loadSettings()
       .then((s) => {
         if (alive) setForm({ contextBudget: String(s.contextBudget), firstByteSeconds: String(s.firstByteSeconds), silenceSeconds: String(s.silenceSeconds) });
       })

@@ -1,5 +1,5 @@
 import { create } from 'zustand';
-import { client, isPluginHandled } from '../rpc';
+import { client, isPluginHandled } from '../core/rpc';
 import type { AppSettings, ReviewStyle } from './types';
 
 interface SettingsState {
@@ -7,6 +7,8 @@ interface SettingsState {
   showThinking: boolean;
   cotSelectable: boolean;
   loaded: boolean;
+  /** The service's settings; callers at the same time share one request. */
+  load: () => Promise<AppSettings>;
   loadStyle: () => Promise<void>;
   setStyle: (style: ReviewStyle) => Promise<void>;
   setShowThinking: (flag: boolean) => Promise<void>;
@@ -16,6 +18,11 @@ interface SettingsState {
 
 // Orders overlapping setStyle calls: only the latest call's reply or rollback applies.
 let styleCall = 0;
+// Counts the user's own style and thinking choices, so a load answered after one keeps it.
+let localChoices = 0;
+// The settings.get on its way, if any: the settings screen's sections all read it, so
+// opening the screen costs one request.
+let pending: Promise<AppSettings> | null = null;
 
 export const useSettingsStore = create<SettingsState>((set, get) => ({
   style: 'gentle',
@@ -23,11 +30,25 @@ export const useSettingsStore = create<SettingsState>((set, get) => ({
   cotSelectable: true,
   loaded: false,
 
+  load: () => {
+    if (pending) return pending;
+    const choicesAtStart = localChoices;
+    pending = client
+      .rpc<AppSettings>('settings.get')
+      .then((s) => {
+        if (choicesAtStart === localChoices) set({ style: s.style, showThinking: s.showThinking !== false, loaded: true });
+        return s;
+      })
+      .finally(() => {
+        pending = null;
+      });
+    return pending;
+  },
+
   loadStyle: async () => {
     if (get().loaded) return;
     try {
-      const s = await client.rpc<AppSettings>('settings.get');
-      set({ style: s.style, showThinking: s.showThinking !== false, loaded: true });
+      await get().load();
     } catch (err) {
       if (isPluginHandled(err)) return;
       console.error('[settingsStore] loadStyle failed', err);
@@ -36,6 +57,7 @@ export const useSettingsStore = create<SettingsState>((set, get) => ({
 
   setStyle: async (style) => {
     const call = ++styleCall;
+    localChoices++;
     const previous = get().style;
     set({ style, loaded: true });
     try {
@@ -48,6 +70,7 @@ export const useSettingsStore = create<SettingsState>((set, get) => ({
   },
 
   setShowThinking: async (flag) => {
+    localChoices++;
     const previous = get().showThinking;
     set({ showThinking: flag, loaded: true });
     try {
@@ -62,3 +85,7 @@ export const useSettingsStore = create<SettingsState>((set, get) => ({
   setCotSelectable: (flag) => set({ cotSelectable: flag }),
   applyStyle: (style) => set({ style }),
 }));
+
+export function loadSettings(): Promise<AppSettings> {
+  return useSettingsStore.getState().load();
+}

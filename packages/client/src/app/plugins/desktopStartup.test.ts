@@ -1,11 +1,11 @@
 // Desktop start-up against a fake shell bridge (and without one, as in a browser).
-import { useLanguageStore } from '../i18n';
-import { getSettingsLauncher } from '../plugins/settingsLauncher';
-import { usePageStackStore } from '../router';
-import { pickDataDirectory } from '../settings/directoryPicker';
-import { useSettingsDialogStore } from '../settings/settingsDialogStore';
-import { desktopStartup } from './startup';
-import { resetTitleSyncForTest } from './titleSync';
+import { useLanguageStore } from '../../core/i18n';
+import { getSettingsLauncher } from '../../core/plugins/settingsLauncher';
+import { usePageStackStore } from '../../core/router';
+import { pickDataDirectory } from '../../settings/directoryPicker';
+import { useSettingsDialogStore } from '../../settings/settingsDialogStore';
+import { desktopStartup } from './desktopStartup';
+import { resetTitleSyncForTest } from '../../core/desktop/titleSync';
 
 type Call = [string, any];
 

@@ -1,9 +1,9 @@
 import { useEffect, useReducer } from 'react';
-import { client } from '../rpc';
-import { useT } from '../i18n';
-import { Button } from '../ui/Button';
-import { Dialog } from '../ui/Dialog';
-import { formatDateTime } from '../ui/utils';
+import { client } from '../core/rpc';
+import { useT } from '../core/i18n';
+import { Button } from '../core/ui/Button';
+import { Dialog } from '../core/ui/Dialog';
+import { formatDateTime } from '../core/ui/utils';
 import { backupsReducer, formatSize, initialBackupsState, type BackupInfo } from './backupsMachine';
 import './backups.css';
 

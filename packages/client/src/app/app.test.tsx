@@ -1,6 +1,8 @@
+import { registerRoutes } from '../core/router/routeTable';
+import { getToast, showToast } from '../core/ui/toast';
+import { parseUrl } from '../core/router';
 import { onUnhandledRejection } from './App';
-import { getToast, showToast } from './ui/toast';
-import { parseUrl } from './router';
+import { ROUTES } from './routes';
 
 function rejection(reason: unknown) {
   const event = new Event('unhandledrejection', { cancelable: true }) as PromiseRejectionEvent;
@@ -36,6 +38,8 @@ describe('unhandled rejections', () => {
 });
 
 describe('route addresses', () => {
+  beforeAll(() => registerRoutes(ROUTES));
+
   it.each([
     ['', '/pages/index/index', {}],
     ['/', '/pages/index/index', {}],

@@ -1,9 +1,9 @@
 import { useEffect, useId, useState } from 'react';
-import { client } from '../rpc';
-import { useT } from '../i18n';
-import { Button } from '../ui/Button';
-import { Input } from '../ui/Input';
-import { showErrorToast } from '../ui/toast';
+import { client } from '../core/rpc';
+import { useT } from '../core/i18n';
+import { Button } from '../core/ui/Button';
+import { Input } from '../core/ui/Input';
+import { showErrorToast } from '../core/ui/toast';
 import { SelectBox } from './SelectBox';
 import {
   CUSTOM_PROVIDER,
@@ -16,6 +16,7 @@ import {
   providerForModel,
 } from './providers';
 import type { AppSettings } from './types';
+import { loadSettings } from './settingsStore';
 import { useTimedFlag } from './useTimedFlag';
 
 const SAVED_MS = 2000;
@@ -49,8 +50,7 @@ export function ApiConfigSection() {
 
   useEffect(() => {
     let alive = true;
-    client
-      .rpc<AppSettings>('settings.get')
+    loadSettings()
       .then((s) => {
         if (!alive) return;
         setForm(formFrom(s));

@@ -1,13 +1,13 @@
 // Start-up of the built-in "desktop" plugin: ties the page to the shell's menu, window
 // title, browser and folder dialog. Every step also runs in an ordinary browser, where the
 // calls to the shell are skipped by the bridge module.
-import { registerSettingsLauncher } from '../plugins/settingsLauncher';
-import { registerDirectoryPicker } from '../settings/directoryPicker';
-import { closeSettingsDialog, openSettingsDialog, toggleSettingsDialog } from '../settings/settingsDialogStore';
-import { reLaunch, HOME_PATH } from '../router';
-import { loadUrlOpener, pickFolder } from './bridge';
-import { installCloseListener } from './closeRequest';
-import { startTitleSync } from './titleSync';
+import { registerSettingsLauncher } from '../../core/plugins/settingsLauncher';
+import { registerDirectoryPicker } from '../../settings/directoryPicker';
+import { closeSettingsDialog, openSettingsDialog, toggleSettingsDialog } from '../../settings/settingsDialogStore';
+import { reLaunch, HOME_PATH } from '../../core/router';
+import { loadUrlOpener, pickFolder } from '../../core/desktop/openers';
+import { installCloseListener } from '../../core/desktop/closeRequest';
+import { startTitleSync } from '../../core/desktop/titleSync';
 
 export const PICK_FOLDER_TITLE = '选择数据保存目录';
 

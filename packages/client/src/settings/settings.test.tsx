@@ -1,10 +1,11 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { client } from '../rpc';
-import { usePageStackStore } from '../router';
+import { client } from '../core/rpc';
+import { usePageStackStore } from '../core/router';
 import { AdvancedAiSection } from './AdvancedAiSection';
 import { ApiConfigSection } from './ApiConfigSection';
 import { DataDirSection } from './DataDirSection';
 import { PROVIDER_PRESETS, detectProvider, findPreset, providerForModel } from './providers';
+import { SettingsContent } from './SettingsContent';
 import { useSettingsStore } from './settingsStore';
 
 const stored = {
@@ -234,6 +235,44 @@ describe('DataDirSection', () => {
   });
 });
 
+describe('SettingsContent', () => {
+  /** A service whose settings.get answers from `next()`; the backups list is empty. */
+  function countingService(next: () => Promise<unknown>) {
+    return vi.spyOn(client, 'rpc').mockImplementation(async (action: string) => {
+      if (action === 'settings.get') return next();
+      if (action === 'backups.list') return [];
+      throw new Error(`unexpected ${action}`);
+    });
+  }
+  const gets = (spy: ReturnType<typeof countingService>) => spy.mock.calls.filter(([a]) => a === 'settings.get').length;
+
+  it('opening asks for the settings once and every section shows that answer; opening again asks afresh', async () => {
+    let settings = { ...stored, contextBudget: 60000, firstByteSeconds: 90, silenceSeconds: 45 };
+    const spy = countingService(async () => settings);
+    const { unmount } = render(<SettingsContent />);
+    await waitFor(() => expect(field('contextBudget').value).toBe('60000'));
+    expect(field('apiKey').value).toBe('sk-a****wxyz');
+    expect(field('silenceSeconds').value).toBe('45');
+    expect(screen.getByText('/data/quillora')).toBeTruthy();
+    expect(gets(spy)).toBe(1);
+
+    unmount();
+    settings = { ...settings, dataDir: '/moved/here', contextBudget: 8000 };
+    render(<SettingsContent />);
+    await screen.findByText('/moved/here');
+    await waitFor(() => expect(field('contextBudget').value).toBe('8000'));
+    expect(gets(spy)).toBe(2);
+  });
+
+  it('one failed request shows the failure in each section that needs it', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const spy = countingService(() => Promise.reject(new Error('down')));
+    render(<SettingsContent />);
+    await waitFor(() => expect(screen.getAllByText('加载失败，请重试')).toHaveLength(3));
+    expect(gets(spy)).toBe(1);
+  });
+});
+
 describe('useSettingsStore', () => {
   afterEach(() => useSettingsStore.setState({ style: 'gentle', showThinking: true, loaded: false }));
 
@@ -285,5 +324,17 @@ describe('useSettingsStore', () => {
     await useSettingsStore.getState().loadStyle();
     expect(spy).toHaveBeenCalledTimes(2);
     expect(useSettingsStore.getState()).toMatchObject({ style: 'strict', showThinking: false, loaded: true });
+  });
+
+  it('a style picked while the settings are loading is kept when they arrive', async () => {
+    const get = deferred<any>();
+    vi.spyOn(client, 'rpc').mockImplementation((action: string, params: any = {}) =>
+      action === 'settings.get' ? get.promise : Promise.resolve({ ...params }),
+    );
+    const load = useSettingsStore.getState().load();
+    await useSettingsStore.getState().setStyle('praise');
+    get.resolve({ ...stored, style: 'strict' });
+    await expect(load).resolves.toMatchObject({ style: 'strict' });
+    expect(useSettingsStore.getState().style).toBe('praise');
   });
 });

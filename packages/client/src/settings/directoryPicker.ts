@@ -1,4 +1,4 @@
-import { hasBridge } from '../desktop/bridge';
+import { hasBridge } from '../core/desktop/bridge';
 
 type DirectoryPicker = () => Promise<string | null | undefined>;
 

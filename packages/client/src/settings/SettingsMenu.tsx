@@ -1,14 +1,14 @@
 import { Fragment } from 'react';
-import { useLanguageStore, useT } from '../i18n';
-import { getPlugins } from '../plugins/registry';
-import { getSettingsPageLabel } from '../plugins/init';
-import { getSettingsLauncher } from '../plugins/settingsLauncher';
-import { SlotHost } from '../plugins/SlotHost';
-import type { LabelSource, SettingsMenuItem } from '../plugins/types';
-import { navigateTo } from '../router';
-import { Icon } from '../ui/Icon';
-import { MenuBackdrop, MenuItem, MenuLabel, MenuPanel, MenuRadio, MenuSep } from '../ui/Menu';
-import { useThemeStore } from '../ui/theme';
+import { useLanguageStore, useT } from '../core/i18n';
+import { getPlugins } from '../core/plugins/registry';
+import { getSettingsPageLabel } from '../core/plugins/init';
+import { getSettingsLauncher } from '../core/plugins/settingsLauncher';
+import { SlotHost } from '../core/plugins/SlotHost';
+import type { LabelSource, SettingsMenuItem } from '../core/plugins/types';
+import { navigateTo } from '../core/router';
+import { Icon } from '../core/ui/Icon';
+import { MenuBackdrop, MenuItem, MenuLabel, MenuPanel, MenuRadio, MenuSep } from '../core/ui/Menu';
+import { useThemeStore } from '../core/ui/theme';
 import { useSettingsStore } from './settingsStore';
 import type { ReviewStyle } from './types';
 

@@ -1,13 +1,13 @@
 import { useEffect, useMemo } from 'react';
-import { ErrorBoundary } from './ErrorBoundary';
-import { t } from './i18n';
-import { pluginStyles } from './plugins/init';
-import { SlotHost } from './plugins/SlotHost';
-import { isPluginHandled } from './rpc';
-import { PageStack } from './router';
-import { showErrorToast } from './ui/toast';
-import { subscribeSystemTheme, useThemeStore } from './ui/theme';
-import { cn } from './ui/utils';
+import { ErrorBoundary } from '../core/ErrorBoundary';
+import { t } from '../core/i18n';
+import { pluginStyles } from '../core/plugins/init';
+import { SlotHost } from '../core/plugins/SlotHost';
+import { isPluginHandled } from '../core/rpc';
+import { PageStack } from '../core/router';
+import { showErrorToast } from '../core/ui/toast';
+import { subscribeSystemTheme, useThemeStore } from '../core/ui/theme';
+import { cn } from '../core/ui/utils';
 
 function reasonText(reason: unknown): string {
   if (reason instanceof Error) return reason.message;

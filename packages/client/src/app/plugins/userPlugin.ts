@@ -1,4 +1,4 @@
-import type { ClientPlugin } from '../types';
+import type { ClientPlugin } from '../../core/plugins/types';
 
 export const userPlugin: ClientPlugin = {
   id: 'user',

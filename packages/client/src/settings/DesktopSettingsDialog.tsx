@@ -1,9 +1,9 @@
-import { useLanguageStore, useT } from '../i18n';
-import { getSettingsPageLabel } from '../plugins/init';
-import { SlotHost } from '../plugins/SlotHost';
-import { Dialog } from '../ui/Dialog';
-import { useThemeStore } from '../ui/theme';
-import { cn } from '../ui/utils';
+import { useLanguageStore, useT } from '../core/i18n';
+import { getSettingsPageLabel } from '../core/plugins/init';
+import { SlotHost } from '../core/plugins/SlotHost';
+import { Dialog } from '../core/ui/Dialog';
+import { useThemeStore } from '../core/ui/theme';
+import { cn } from '../core/ui/utils';
 import { closeSettingsDialog, useSettingsDialogStore } from './settingsDialogStore';
 
 function Chip({ on, onClick, children }: { on: boolean; onClick: () => void; children: string }) {
