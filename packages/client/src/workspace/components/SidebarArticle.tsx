@@ -83,30 +83,34 @@ export function SidebarArticle(props: SidebarArticleProps) {
           </>
         )}
       </div>
-      <div
+      <button
+        type="button"
         className={cn('sidebar-row', props.viewingFullText && 'sidebar-row-active')}
+        aria-current={props.viewingFullText || undefined}
         data-testid="fulltext-entry"
         onClick={props.onSelectFullText}
       >
         <Icon name="book" size={small} />
         <span className="sidebar-row-label">{t('sidebar.fulltext')}</span>
         {props.total !== null && <span className="sidebar-count">{t('sidebar.fulltextCount', { n: props.total })}</span>}
-      </div>
+      </button>
       {(props.template?.attachments ?? []).map((slot) => {
         const attachment = attachments[slot.type];
         const drafts = draftsByAttachment[slot.type];
         const current = attachment && drafts ? getCurrentDraft(drafts, attachment.currentDraftId) : undefined;
         return (
-          <div
+          <button
+            type="button"
             key={slot.type}
             className={cn('sidebar-row', props.editingAttachmentId === slot.type && 'sidebar-row-active')}
+            aria-current={props.editingAttachmentId === slot.type || undefined}
             data-attachment={slot.type}
             onClick={() => props.onSelectAttachment(slot.type)}
           >
             <Icon name="file" size={small} />
             <span className="sidebar-row-label">{attachmentDisplayName(slot, attachment)}</span>
             {current && <span className="sidebar-count">{t('sidebar.wordCount', { n: versionCount(current) })}</span>}
-          </div>
+          </button>
         );
       })}
     </div>

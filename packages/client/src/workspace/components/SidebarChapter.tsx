@@ -77,15 +77,17 @@ export const SidebarChapter = memo(function SidebarChapter(props: SidebarChapter
             onClose={() => send({ type: 'chapterRenameEnded' })}
           />
         ) : (
-          <span
+          <button
+            type="button"
             className="sidebar-row-label"
+            aria-current={props.active || undefined}
             onClick={() => {
               send({ type: 'chapterToggled', chapterId: chapter.id });
               actions.selectChapter(chapter.id);
             }}
           >
             {chapter.title}
-          </span>
+          </button>
         )}
         {props.countLoaded && <span className="sidebar-count">{t('sidebar.wordCount', { n: props.count })}</span>}
         <RowMenu

@@ -42,9 +42,14 @@ export const SidebarParagraph = memo(function SidebarParagraph(props: SidebarPar
           onClose={() => send({ type: 'paragraphRenameEnded' })}
         />
       ) : (
-        <span className="sidebar-row-label" onClick={() => actions.selectParagraph(chapterId, p.id)}>
+        <button
+          type="button"
+          className="sidebar-row-label"
+          aria-current={props.selected || undefined}
+          onClick={() => actions.selectParagraph(chapterId, p.id)}
+        >
           {label}
-        </span>
+        </button>
       )}
       {(drafts?.length ?? 0) > 0 && count !== null && <span className="sidebar-count">{t('sidebar.wordCount', { n: count })}</span>}
       <RowMenu
