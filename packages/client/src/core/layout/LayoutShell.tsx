@@ -67,7 +67,7 @@ function HeadLeft({ variant, onOpenSidebar }: { variant: PageVariant; onOpenSide
           type="button"
           className="shell-logo-btn"
           aria-label={t('shell.home')}
-          onClick={() => void reLaunch({ url: `/${HOME_PATH}` }).catch(() => {})}
+          onClick={() => void reLaunch({ url: `/${HOME_PATH}` })}
         >
           {logo}
         </button>
