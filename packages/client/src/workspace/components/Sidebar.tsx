@@ -10,11 +10,11 @@ import type { ParagraphSelection } from '../hooks/useViewMode';
 import { ManuscriptSearch } from '../search/ManuscriptSearch';
 import { CreateEntry } from './InlineEdit';
 import { SidebarArticle } from './SidebarArticle';
-import { SidebarChapter, type SidebarRowActions } from './SidebarChapter';
+import { SidebarChapter } from './SidebarChapter';
 import { SidebarDeleteDialog } from './SidebarDeleteDialog';
 import { SidebarHead } from './SidebarHead';
 import { iconSize } from './sidebarCounts';
-import { useSidebarUi } from './sidebarUi';
+import { useSidebarUi, type SidebarRowActions } from './sidebarUi';
 import { useSidebarCounts } from './useSidebarCounts';
 
 export interface SidebarProps {

@@ -1,4 +1,4 @@
-import { memo, type Dispatch } from 'react';
+import { memo } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import { useT } from '../../core/i18n';
 import { Icon } from '../../core/ui/Icon';
@@ -11,16 +11,7 @@ import { CreateEntry, RenameInput } from './InlineEdit';
 import { RowMenu } from './RowMenu';
 import { SidebarParagraph } from './SidebarParagraph';
 import { iconSize } from './sidebarCounts';
-import type { SidebarEvent } from './sidebarUi';
-
-/** What a row asks of the sidebar; one stable object, so rows can skip re-rendering. */
-export interface SidebarRowActions {
-  send: Dispatch<SidebarEvent>;
-  selectChapter: (chapterId: string) => void;
-  selectParagraph: (chapterId: string, paragraphId: string) => void;
-  move: (kind: 'chapter' | 'paragraph', chapterId: string, index: number, offset: -1 | 1) => void;
-  saveFailed: (err: unknown) => void;
-}
+import type { SidebarRowActions } from './sidebarUi';
 
 export interface SidebarChapterProps {
   docId: string;

@@ -5,8 +5,8 @@ import { useParagraphStore } from '../stores/paragraphStore';
 import type { Paragraph, Version } from '../types';
 import { RenameInput } from './InlineEdit';
 import { RowMenu } from './RowMenu';
-import type { SidebarRowActions } from './SidebarChapter';
 import { paragraphCount } from './sidebarCounts';
+import type { SidebarRowActions } from './sidebarUi';
 
 export interface SidebarParagraphProps {
   docId: string;

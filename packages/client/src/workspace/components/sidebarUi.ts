@@ -1,4 +1,4 @@
-import { useReducer } from 'react';
+import { useReducer, type Dispatch } from 'react';
 
 export type MenuTarget = { kind: 'article' } | { kind: 'chapter'; id: string } | { kind: 'paragraph'; id: string };
 export type DeleteTarget =
@@ -37,6 +37,15 @@ export type SidebarEvent =
   | { type: 'newParagraphClosed'; chapterId: string }
   | { type: 'deleteAsked'; target: DeleteTarget }
   | { type: 'deleteEnded' };
+
+/** What a row asks of the sidebar; one stable object, so rows can skip re-rendering. */
+export interface SidebarRowActions {
+  send: Dispatch<SidebarEvent>;
+  selectChapter: (chapterId: string) => void;
+  selectParagraph: (chapterId: string, paragraphId: string) => void;
+  move: (kind: 'chapter' | 'paragraph', chapterId: string, index: number, offset: -1 | 1) => void;
+  saveFailed: (err: unknown) => void;
+}
 
 export const initialSidebarUi: SidebarUi = {
   expanded: new Set(),
