@@ -107,10 +107,10 @@ describe('assistant chat', () => {
     const shown = () => answers(page).locator('.md-content').innerText();
     assert.equal(await shown(), 'Answer.');
 
-    await page.getByRole('button', { name: 'previous' }).click();
+    await page.getByRole('button', { name: '上一个回答' }).click();
     await answers(page).locator('.ai-nav-pos', { hasText: '1/2' }).waitFor();
     assert.equal(await shown(), plainAnswer);
-    await page.getByRole('button', { name: 'next' }).click();
+    await page.getByRole('button', { name: '下一个回答' }).click();
     await answers(page).locator('.ai-nav-pos', { hasText: '2/2' }).waitFor();
     assert.equal(await shown(), 'Answer.');
 

@@ -182,6 +182,22 @@ describe('client foundation', () => {
     const left = await page.locator('.split-left').boundingBox();
     assert.ok(Math.abs(left.width / row.width - 0.15) < 0.01, `left pane ${left.width} of ${row.width}`);
     assert.equal(await page.evaluate(() => localStorage.getItem('quillora-editor-split')), '{"data":"0.15"}');
+
+    // By keyboard: Tab reaches the handles, arrow keys move them a step, Home/End to the bounds.
+    const sidebarWidthIs = (px) =>
+      page.waitForFunction((w) => Math.round(document.querySelector('.shell-sidebar').getBoundingClientRect().width) === w, px);
+    await page.locator('[data-sidebar-resizer]').focus();
+    assert.equal(await page.evaluate(() => document.activeElement.getAttribute('role')), 'separator');
+    await page.keyboard.press('ArrowLeft');
+    await sidebarWidthIs(464);
+    await page.keyboard.press('Home');
+    await sidebarWidthIs(160);
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.hasAttribute('data-resizable-handle')), false);
+    await page.locator('[data-split-handle]').focus();
+    await page.keyboard.press('End');
+    assert.equal(await page.locator('[data-split-handle]').getAttribute('aria-valuenow'), '85');
+    assert.equal(await page.evaluate(() => localStorage.getItem('quillora-editor-split')), '{"data":"0.85"}');
     assert.deepEqual(errors, []);
     await page.close();
   });

@@ -60,7 +60,7 @@ describe('editor', () => {
     assert.deepEqual(await titles(), ['A', 'B']);
 
     // Move B up through its menu.
-    await page.locator('.sidebar-chapter').nth(1).getByRole('button', { name: 'more' }).click();
+    await page.locator('.sidebar-chapter').nth(1).getByRole('button', { name: '更多操作' }).click();
     await page.getByRole('menuitem', { name: /上移/ }).click();
     await page.waitForFunction(() => document.querySelector('.sidebar-chapter .sidebar-row-label')?.textContent === 'B');
     const stored = await ws.rpc('chapters.list', { docId: seeded.docId });
@@ -68,12 +68,12 @@ describe('editor', () => {
 
     // Rename A to A2; a rename to blanks only changes nothing.
     const chapterA = page.locator('.sidebar-chapter').nth(1);
-    await chapterA.getByRole('button', { name: 'more' }).click();
+    await chapterA.getByRole('button', { name: '更多操作' }).click();
     await page.getByRole('menuitem', { name: /改名/ }).click();
     await chapterA.locator('input').fill('A2');
     await chapterA.locator('input').press('Enter');
     await page.getByText('A2', { exact: true }).waitFor();
-    await chapterA.getByRole('button', { name: 'more' }).click();
+    await chapterA.getByRole('button', { name: '更多操作' }).click();
     await page.getByRole('menuitem', { name: /改名/ }).click();
     await chapterA.locator('input').fill('   ');
     await chapterA.locator('input').press('Enter');
@@ -94,7 +94,7 @@ describe('editor', () => {
     await chapterA.getByText('开头', { exact: true }).click();
     await textbox(page).waitFor();
     const first = chapterA.locator('[data-paragraph-id]').first();
-    await first.getByRole('button', { name: 'more' }).click();
+    await first.getByRole('button', { name: '更多操作' }).click();
     await page.getByRole('menuitem', { name: /删除/ }).click();
     assert.match(await page.locator('.dialog-panel').innerText(), /确定删除「开头」吗？/);
     await page.locator('.dialog-panel').getByRole('button', { name: '删除', exact: true }).click();
@@ -103,7 +103,7 @@ describe('editor', () => {
     assert.equal(await page.title(), 'Outline - 全文');
 
     // Delete chapter B.
-    await page.locator('.sidebar-chapter').first().getByRole('button', { name: 'more' }).click();
+    await page.locator('.sidebar-chapter').first().getByRole('button', { name: '更多操作' }).click();
     await page.getByRole('menuitem', { name: /删除/ }).click();
     assert.match(await page.locator('.dialog-panel').innerText(), /确定删除章节「B」及其所有段落吗？/);
     await page.locator('.dialog-panel').getByRole('button', { name: '删除', exact: true }).click();

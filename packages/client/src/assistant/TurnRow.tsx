@@ -1,4 +1,4 @@
-import type { ReactNode } from 'react';
+import { memo, type ReactNode } from 'react';
 import { useT } from '../core/i18n';
 import { Icon } from '../core/ui/Icon';
 import { cn } from '../core/ui/utils';
@@ -24,7 +24,11 @@ export function stepAnswer(index: number, count: number, step: 1 | -1): number {
   return (index + step + count) % count;
 }
 
-export function TurnRow({
+/**
+ * One question and its answers. Memoised: while an answer streams, the finished turns above it
+ * keep their props and are not drawn again.
+ */
+export const TurnRow = memo(function TurnRow({
   turn,
   hiddenLabel,
   streamingBubble,
@@ -42,7 +46,7 @@ export function TurnRow({
     <button
       type="button"
       className={cn('ai-retry', retryDisabled && 'ai-retry-disabled')}
-      aria-label="refresh"
+      aria-label={t('ai.regenerate')}
       aria-disabled={retryDisabled || undefined}
       onClick={() => {
         if (!retryDisabled) onRetry(turn);
@@ -55,13 +59,13 @@ export function TurnRow({
     <div className="ai-answer-foot">
       {count > 1 && (
         <div className="ai-nav">
-          <button type="button" aria-label="previous" onClick={() => onSelectAnswer(turn, stepAnswer(currentAnswerIndex, count, -1))}>
+          <button type="button" aria-label={t('ai.previousAnswer')} onClick={() => onSelectAnswer(turn, stepAnswer(currentAnswerIndex, count, -1))}>
             {'<'}
           </button>
           <span className="ai-nav-pos">
             {currentAnswerIndex + 1}/{count}
           </span>
-          <button type="button" aria-label="next" onClick={() => onSelectAnswer(turn, stepAnswer(currentAnswerIndex, count, 1))}>
+          <button type="button" aria-label={t('ai.nextAnswer')} onClick={() => onSelectAnswer(turn, stepAnswer(currentAnswerIndex, count, 1))}>
             {'>'}
           </button>
         </div>
@@ -100,4 +104,4 @@ export function TurnRow({
       {answerPart}
     </div>
   );
-}
+});

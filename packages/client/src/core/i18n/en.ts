@@ -17,6 +17,10 @@ export const en: Record<string, string> = {
   'brand.name': 'Quillora',
   'footer.copyright': '© 2026 Quillora',
 
+  'shell.openSidebar': 'Open sidebar',
+  'shell.home': 'Back to the works list',
+  'shell.resizeSplit': 'Resize writing area and assistant',
+
   'doc.newTitle': 'Enter a title',
   'doc.create': 'Create',
   'doc.deleteTitle': 'Delete document',
@@ -39,6 +43,10 @@ export const en: Record<string, string> = {
     'Delete chapter "{name}" and all its paragraphs? This cannot be undone.',
   'sidebar.deleteParagraphConfirm': 'Delete "{name}"? This cannot be undone.',
   'sidebar.fulltextCount': '{n} ch',
+  'sidebar.collapse': 'Collapse sidebar',
+  'sidebar.more': 'More actions',
+  'sidebar.toggle': 'Show paragraphs',
+  'sidebar.resize': 'Resize sidebar',
 
   'editor.writingArea': 'Writing Area',
   'editor.startWriting': 'Start writing...',
@@ -68,6 +76,9 @@ export const en: Record<string, string> = {
   'ai.disclaimer':
     'This answer is provided by the AI editor and for reference only. Please verify carefully.',
   'ai.queued': 'Waiting…',
+  'ai.regenerate': 'Regenerate answer',
+  'ai.previousAnswer': 'Previous answer',
+  'ai.nextAnswer': 'Next answer',
 
   'drafts.noHistory': 'No version history',
   'drafts.deleteTitle': 'Delete version',

@@ -17,6 +17,10 @@ export const zh: Record<string, string> = {
   'brand.name': '澄墨轩',
   'footer.copyright': '© 2026 澄墨轩',
 
+  'shell.openSidebar': '打开侧栏',
+  'shell.home': '返回作品列表',
+  'shell.resizeSplit': '调整书写区与助手的宽度',
+
   'doc.newTitle': '输入作品标题',
   'doc.create': '创建',
   'doc.deleteTitle': '删除文章',
@@ -37,6 +41,10 @@ export const zh: Record<string, string> = {
   'sidebar.deleteChapterConfirm': '确定删除章节「{name}」及其所有段落吗？此操作不可恢复。',
   'sidebar.deleteParagraphConfirm': '确定删除「{name}」吗？此操作不可恢复。',
   'sidebar.fulltextCount': '{n}字',
+  'sidebar.collapse': '收起侧栏',
+  'sidebar.more': '更多操作',
+  'sidebar.toggle': '显示段落',
+  'sidebar.resize': '调整侧栏宽度',
 
   'editor.writingArea': '书写区',
   'editor.startWriting': '开始写作...',
@@ -65,6 +73,9 @@ export const zh: Record<string, string> = {
   'ai.reviewRequest': '请提出意见和建议。',
   'ai.disclaimer': '本回答由 AI 编辑提供，内容仅供参考，请仔细甄别',
   'ai.queued': '排队中…',
+  'ai.regenerate': '重新生成回答',
+  'ai.previousAnswer': '上一个回答',
+  'ai.nextAnswer': '下一个回答',
 
   'drafts.noHistory': '暂无历史版本',
   'drafts.deleteTitle': '删除版本',

@@ -1,6 +1,7 @@
 // The frame every page draws itself in: optional editor sidebar, header, body, footer,
 // with plugin slots at each place.
 import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useT } from '../i18n';
 import { SlotHost } from '../plugins/SlotHost';
 import { reLaunch, usePageActive, HOME_PATH } from '../router';
 import { setStorage } from '../storage';
@@ -10,12 +11,16 @@ import { useThemeStore } from '../ui/theme';
 import { cn } from '../ui/utils';
 import { SettingsButton } from './SettingsButton';
 import { SplitPanel } from './SplitPanel';
-import { SIDEBAR_DEFAULT, SIDEBAR_WIDTH_KEY, clampSidebarWidth, initialSidebarWidth } from './sidebarWidth';
+import { ResizeHandle } from './ResizeHandle';
+import { SIDEBAR_DEFAULT, SIDEBAR_MAX, SIDEBAR_MIN, SIDEBAR_WIDTH_KEY, clampSidebarWidth, initialSidebarWidth } from './sidebarWidth';
+import { useDrag } from './useDrag';
 import { useIsMobile } from './useIsMobile';
 import { useUiStore, type PageVariant } from './uiStore';
 
 export const EDITOR_SPLIT_KEY = 'quillora-editor-split';
 const LOGO_URL = `${import.meta.env.BASE_URL}logo.png`;
+/** One arrow key press widens or narrows the sidebar by this many pixels. */
+const SIDEBAR_KEY_STEP = 16;
 const OUTSIDE_SIDEBAR = '[data-sidebar-region], [data-sidebar-open], [data-resizable-handle]';
 
 interface LayoutShellProps {
@@ -29,6 +34,7 @@ interface LayoutShellProps {
 }
 
 function HeadLeft({ variant, onOpenSidebar }: { variant: PageVariant; onOpenSidebar: () => void }) {
+  const t = useT();
   const breadcrumb = useUiStore((s) => s.breadcrumb);
   const sidebarOpen = useUiStore((s) => s.sidebarOpen);
   if (variant === 'editor') {
@@ -39,7 +45,7 @@ function HeadLeft({ variant, onOpenSidebar }: { variant: PageVariant; onOpenSide
             type="button"
             className="icon-btn hover-accent"
             data-sidebar-open
-            aria-label="menu"
+            aria-label={t('shell.openSidebar')}
             onClick={(e) => {
               e.stopPropagation();
               onOpenSidebar();
@@ -53,28 +59,34 @@ function HeadLeft({ variant, onOpenSidebar }: { variant: PageVariant; onOpenSide
     );
   }
   const clickable = variant === 'settings' || variant === 'custom';
+  const logo = <img className={cn('shell-logo', clickable && 'clickable')} src={LOGO_URL} alt="" data-logo />;
   return (
     <>
-      <img
-        className={cn('shell-logo', clickable && 'clickable')}
-        src={LOGO_URL}
-        alt=""
-        data-logo
-        onClick={clickable ? () => void reLaunch({ url: `/${HOME_PATH}` }).catch(() => {}) : undefined}
-      />
+      {clickable ? (
+        <button
+          type="button"
+          className="shell-logo-btn"
+          aria-label={t('shell.home')}
+          onClick={() => void reLaunch({ url: `/${HOME_PATH}` })}
+        >
+          {logo}
+        </button>
+      ) : (
+        logo
+      )}
       {breadcrumb && <span className="shell-breadcrumb shell-breadcrumb-title">{breadcrumb}</span>}
     </>
   );
 }
 
 export function LayoutShell({ variant, sidebar, editor, ai, content, footer, children }: LayoutShellProps) {
+  const t = useT();
   const theme = useThemeStore((s) => s.theme);
   const isMobile = useIsMobile();
   const active = usePageActive();
   const sidebarOpen = useUiStore((s) => s.sidebarOpen);
   const { setSidebarOpen, closeSidebar, setPageVariant } = useUiStore.getState();
   const [sidebarWidth, setSidebarWidth] = useState(initialSidebarWidth);
-  const [dragging, setDragging] = useState(false);
   const widthRef = useRef(sidebarWidth);
   widthRef.current = sidebarWidth;
 
@@ -92,27 +104,18 @@ export function LayoutShell({ variant, sidebar, editor, ai, content, footer, chi
   }, [sidebarWidth]);
 
   // Sidebar drag: a press anywhere inside a [data-sidebar-resizer] element starts it.
+  const drag = useDrag();
   useEffect(() => {
     if (!active || isMobile) return;
     const onDown = (event: MouseEvent) => {
       const target = event.target as Element | null;
       if (!target?.closest?.('[data-sidebar-resizer]')) return;
-      event.preventDefault();
-      setDragging(true);
-      const startX = event.clientX;
       const startWidth = widthRef.current;
-      const onMove = (e: MouseEvent) => setSidebarWidth(clampSidebarWidth(startWidth + e.clientX - startX));
-      const onUp = () => {
-        setDragging(false);
-        document.removeEventListener('mousemove', onMove);
-        document.removeEventListener('mouseup', onUp);
-      };
-      document.addEventListener('mousemove', onMove);
-      document.addEventListener('mouseup', onUp);
+      drag.start(event, { onMove: (_e, dx) => setSidebarWidth(clampSidebarWidth(startWidth + dx)) });
     };
     document.addEventListener('mousedown', onDown);
     return () => document.removeEventListener('mousedown', onDown);
-  }, [active, isMobile]);
+  }, [active, isMobile, drag.start]);
 
   // Narrow editor: any click outside the sidebar and its controls closes it.
   useEffect(() => {
@@ -137,13 +140,23 @@ export function LayoutShell({ variant, sidebar, editor, ai, content, footer, chi
         <div
           className="shell-sidebar"
           data-sidebar-region
-          style={{ width: sidebarOpen ? sidebarWidth : 0, transition: dragging ? 'none' : 'width 0.25s ease' }}
+          style={{ width: sidebarOpen ? sidebarWidth : 0, transition: drag.dragging ? 'none' : 'width 0.25s ease' }}
         >
           <div className="shell-sidebar-inner" style={{ width: sidebarWidth }}>
             {sidebarSlot}
           </div>
         </div>
-        {sidebarOpen && <div className="resize-handle" data-resizable-handle data-sidebar-resizer />}
+        {sidebarOpen && (
+          <ResizeHandle
+            label={t('sidebar.resize')}
+            value={sidebarWidth}
+            min={SIDEBAR_MIN}
+            max={SIDEBAR_MAX}
+            step={SIDEBAR_KEY_STEP}
+            onChange={setSidebarWidth}
+            data-sidebar-resizer
+          />
+        )}
       </>
     );
   } else if (isEditor && isMobile && sidebarOpen) {
@@ -170,7 +183,15 @@ export function LayoutShell({ variant, sidebar, editor, ai, content, footer, chi
         </>
       );
     } else if (editor != null && ai != null) {
-      body = <SplitPanel left={editorSlot} right={aiSlot} storageKey={EDITOR_SPLIT_KEY} defaultFraction={0.5} />;
+      body = (
+        <SplitPanel
+          left={editorSlot}
+          right={aiSlot}
+          storageKey={EDITOR_SPLIT_KEY}
+          handleLabel={t('shell.resizeSplit')}
+          defaultFraction={0.5}
+        />
+      );
     } else {
       body = <div className="shell-pane shell-pane-fill">{editor != null ? editorSlot : aiSlot}</div>;
     }

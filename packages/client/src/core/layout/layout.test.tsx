@@ -5,6 +5,7 @@ import { LayoutShell } from './LayoutShell';
 import { MOBILE_QUERY } from './useIsMobile';
 import { useUiStore } from './uiStore';
 
+const splitPercent = () => parseFloat((document.querySelector('.split-left') as HTMLElement).style.flexBasis);
 const widthOf = () => parseFloat((document.querySelector('[data-sidebar-region]') as HTMLElement).style.width);
 
 function editorShell() {
@@ -90,5 +91,38 @@ describe('LayoutShell header and footer', () => {
     expect((container.querySelector('.shell-foot') as HTMLElement).style.height).toBe('0px');
     expect(useUiStore.getState().pageVariant).toBe('custom');
     useUiStore.setState({ breadcrumb: '' });
+  });
+});
+
+describe('LayoutShell keyboard', () => {
+  it.each([
+    // handle name, keys pressed, what the pane reads afterwards
+    ['调整侧栏宽度', ['ArrowRight', 'ArrowRight'], 292, widthOf],
+    ['调整侧栏宽度', ['ArrowLeft', 'Home', 'ArrowLeft'], 160, widthOf],
+    ['调整侧栏宽度', ['End', 'ArrowRight'], 480, widthOf],
+    ['调整书写区与助手的宽度', ['ArrowLeft'], 45, splitPercent],
+    ['调整书写区与助手的宽度', ['End', 'Enter'], 85, splitPercent],
+  ])('%s: %j → %d', (name, keys, expected, read) => {
+    editorShell();
+    const handle = screen.getByRole('separator', { name });
+    expect(handle.tabIndex).toBe(0);
+    for (const key of keys) fireEvent.keyDown(handle, { key });
+    expect(read()).toBeCloseTo(expected);
+    expect(Number(handle.getAttribute('aria-valuenow'))).toBe(Math.round(expected));
+  });
+
+  it('stores a keyed width and split at once', () => {
+    editorShell();
+    fireEvent.keyDown(screen.getByRole('separator', { name: '调整侧栏宽度' }), { key: 'ArrowLeft' });
+    expect(getStorage('quillora-sidebar-width')).toBe(244);
+    fireEvent.keyDown(screen.getByRole('separator', { name: '调整书写区与助手的宽度' }), { key: 'ArrowRight' });
+    expect(Number(getStorage('quillora-editor-split'))).toBeCloseTo(0.55);
+  });
+
+  it('the clickable logo is a named button; the home page logo is only a picture', () => {
+    const { rerender } = render(<LayoutShell variant="settings" content={<p>body</p>} />);
+    expect(screen.getByRole('button', { name: '返回作品列表' }).querySelector('[data-logo]')).not.toBeNull();
+    rerender(<LayoutShell variant="editor" editor={<p>body</p>} />);
+    expect(screen.queryByRole('button', { name: '返回作品列表' })).toBeNull();
   });
 });

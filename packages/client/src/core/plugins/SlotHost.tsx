@@ -1,4 +1,5 @@
-import { Component, type ReactNode } from 'react';
+import type { ReactNode } from 'react';
+import { ErrorBoundary } from '../ErrorBoundary';
 import { getPlugins } from './registry';
 
 interface SlotHostProps {
@@ -8,22 +9,6 @@ interface SlotHostProps {
 }
 
 const EMPTY_CTX: Record<string, unknown> = {};
-
-class SlotErrorBoundary extends Component<{ children: ReactNode }, { failed: boolean }> {
-  state = { failed: false };
-
-  static getDerivedStateFromError() {
-    return { failed: true };
-  }
-
-  componentDidCatch(error: unknown) {
-    console.error('[SlotHost] render error:', error);
-  }
-
-  render() {
-    return this.state.failed ? null : this.props.children;
-  }
-}
 
 /** A named place that plugins may fill or wrap, in registry order. */
 export function SlotHost({ slot, ctx = EMPTY_CTX, defaults = null }: SlotHostProps) {
@@ -38,5 +23,10 @@ export function SlotHost({ slot, ctx = EMPTY_CTX, defaults = null }: SlotHostPro
       console.error(`[SlotHost] plugin "${plugin.id}" slot "${slot}" render error:`, err);
     }
   }
-  return <SlotErrorBoundary>{node}</SlotErrorBoundary>;
+  // A plugin that throws while drawing loses its place, not the page around it.
+  return (
+    <ErrorBoundary where={`slot "${slot}"`} fallback={null}>
+      {node}
+    </ErrorBoundary>
+  );
 }

@@ -69,7 +69,7 @@ describe('SlotHost', () => {
     );
     expect(screen.getByText('rest of page')).toBeTruthy();
     expect(screen.queryByText('default')).toBeNull();
-    expect(error.mock.calls.some((c) => c[0] === '[SlotHost] render error:')).toBe(true);
+    expect(error.mock.calls.some((c) => c[0] === '[ErrorBoundary] slot "s":')).toBe(true);
   });
 });
 

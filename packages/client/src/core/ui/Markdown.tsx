@@ -1,4 +1,4 @@
-import type { AnchorHTMLAttributes, ImgHTMLAttributes, MouseEvent } from 'react';
+import { memo, type AnchorHTMLAttributes, type ImgHTMLAttributes, type MouseEvent } from 'react';
 import ReactMarkdown, { type Components } from 'react-markdown';
 import remarkGfm from 'remark-gfm';
 import { hasBridge } from '../desktop/bridge';
@@ -40,12 +40,15 @@ function ImageReference({ src, alt }: ImgHTMLAttributes<HTMLImageElement>) {
 
 const components: Components = { a: ExternalLink, img: ImageReference };
 
-export function Markdown({ content }: { content: string }) {
+const remarkPlugins = [remarkGfm];
+
+/** Parsing is the costly part of a conversation's redraw, so the same text is not parsed again. */
+export const Markdown = memo(function Markdown({ content }: { content: string }) {
   return (
     <div className="md-content">
-      <ReactMarkdown remarkPlugins={[remarkGfm]} components={components}>
+      <ReactMarkdown remarkPlugins={remarkPlugins} components={components}>
         {content ?? ''}
       </ReactMarkdown>
     </div>
   );
-}
+});

@@ -26,7 +26,7 @@ export function RowMenu({ open, onToggle, isFirst, isLast, deleteLabel, onClose,
   const size = iconSize(24);
   return (
     <span className="sidebar-row-end">
-      <button type="button" className="sidebar-icon-btn hover-accent" aria-label="more" onClick={onToggle}>
+      <button type="button" className="sidebar-icon-btn hover-accent" aria-label={t('sidebar.more')} onClick={onToggle}>
         <Icon name="more" size={iconSize(26)} />
       </button>
       {open && (

@@ -54,19 +54,36 @@ beforeEach(() => {
   rendered.length = 0;
 });
 
+// What a save in chapter 7 does to the stores: a new current version of its first paragraph.
+function saveFirstParagraphOfChapter7() {
+  act(() => {
+    const held = useParagraphDraftStore.getState().draftsByParagraph;
+    useParagraphDraftStore.setState({ draftsByParagraph: { ...held, c7p0: [version('new', '一二三四五'), ...held.c7p0] } });
+    useParagraphStore.getState().applyDraftId('d1', 'c7', 'c7p0', 'new');
+  });
+}
+
 describe('sidebar of a long novel', () => {
+  it('a save in an unfolded chapter redraws that chapter and that paragraph, not its other paragraphs', () => {
+    seedNovel();
+    render(<Sidebar {...props} selection={{ chapterId: 'c7', paragraphId: 'c7p3' }} />);
+    expect(document.querySelectorAll('[data-chapter-id="c7"] [data-paragraph-id]').length).toBe(PER_CHAPTER);
+    rendered.length = 0;
+
+    saveFirstParagraphOfChapter7();
+
+    expect(document.querySelector('[data-paragraph-id="c7p0"] .sidebar-count')?.textContent).toBe('5字');
+    // The chapter row's menu and the saved paragraph's.
+    expect(rendered).toEqual(['删除', '删除']);
+  });
+
   it('a save redraws the counts but not the rows of other chapters', () => {
     seedNovel();
     render(<Sidebar {...props} />);
     expect(screen.getByTestId('fulltext-entry').textContent).toContain(`${CHAPTERS * PER_CHAPTER * 3}字`);
     rendered.length = 0;
 
-    // What a save in chapter 7 does to the stores: a new current version of its first paragraph.
-    act(() => {
-      const held = useParagraphDraftStore.getState().draftsByParagraph;
-      useParagraphDraftStore.setState({ draftsByParagraph: { ...held, c7p0: [version('new', '一二三四五'), ...held.c7p0] } });
-      useParagraphStore.getState().applyDraftId('d1', 'c7', 'c7p0', 'new');
-    });
+    saveFirstParagraphOfChapter7();
 
     expect(screen.getByTestId('fulltext-entry').textContent).toContain(`${CHAPTERS * PER_CHAPTER * 3 + 2}字`);
     expect(document.querySelector('[data-chapter-id="c7"] .sidebar-count')?.textContent).toBe('62字');

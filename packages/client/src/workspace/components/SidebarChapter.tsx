@@ -9,22 +9,9 @@ import { useParagraphStore } from '../stores/paragraphStore';
 import type { Chapter, Paragraph, Version } from '../types';
 import { CreateEntry, RenameInput } from './InlineEdit';
 import { RowMenu } from './RowMenu';
-import { iconSize, paragraphCount } from './sidebarCounts';
-
-/** What a chapter row asks of the sidebar; one stable object, so rows can skip re-rendering. */
-export interface SidebarChapterActions {
-  toggle: (chapterId: string) => void;
-  toggleMenu: (kind: 'chapter' | 'paragraph', id: string) => void;
-  closeMenu: () => void;
-  renameChapter: (chapterId: string | null) => void;
-  renameParagraph: (paragraphId: string | null) => void;
-  openNewParagraph: (chapterId: string | null, onlyIf?: string) => void;
-  askDelete: (target: { kind: 'chapter'; chapterId: string; name: string } | { kind: 'paragraph'; chapterId: string; paragraphId: string; name: string }) => void;
-  selectChapter: (chapterId: string) => void;
-  selectParagraph: (chapterId: string, paragraphId: string) => void;
-  move: (kind: 'chapter' | 'paragraph', chapterId: string, index: number, offset: -1 | 1) => void;
-  saveFailed: (err: unknown) => void;
-}
+import { SidebarParagraph } from './SidebarParagraph';
+import { iconSize } from './sidebarCounts';
+import type { SidebarRowActions } from './sidebarUi';
 
 export interface SidebarChapterProps {
   docId: string;
@@ -42,15 +29,11 @@ export interface SidebarChapterProps {
   renaming: boolean;
   renamingParagraphId: string | null;
   newParagraphOpen: boolean;
-  actions: SidebarChapterActions;
+  actions: SidebarRowActions;
 }
 
 const NO_DRAFTS: (Version[] | undefined)[] = [];
 const NO_PARAGRAPHS: Paragraph[] = [];
-
-export function paragraphLabel(t: ReturnType<typeof useT>, p: Paragraph, index: number): string {
-  return p.name || t('sidebar.paragraphN', { n: index + 1 });
-}
 
 /**
  * One chapter of the outline with its paragraphs. It follows only its own paragraphs and their
@@ -58,6 +41,7 @@ export function paragraphLabel(t: ReturnType<typeof useT>, p: Paragraph, index: 
  */
 export const SidebarChapter = memo(function SidebarChapter(props: SidebarChapterProps) {
   const { docId, chapter, index, expanded, actions } = props;
+  const { send } = actions;
   const t = useT();
   const paragraphs = useParagraphStore((s) => s.paragraphsByChapter[chapter.id] ?? NO_PARAGRAPHS);
   const drafts = useParagraphDraftStore(
@@ -68,86 +52,69 @@ export const SidebarChapter = memo(function SidebarChapter(props: SidebarChapter
   return (
     <div className="sidebar-chapter" data-chapter-id={chapter.id}>
       <div className={cn('sidebar-row', props.active && 'sidebar-row-active')}>
-        <button type="button" className="sidebar-arrow" aria-label="toggle" onClick={() => actions.toggle(chapter.id)}>
+        <button
+          type="button"
+          className="sidebar-arrow"
+          aria-label={t('sidebar.toggle')}
+          aria-expanded={expanded}
+          onClick={() => send({ type: 'chapterToggled', chapterId: chapter.id })}
+        >
           <Icon name={expanded ? 'chevronDown' : 'chevronRight'} size={small} />
         </button>
         {props.renaming ? (
           <RenameInput
             initial={chapter.title}
             onCommit={(title) => useChapterStore.getState().updateChapter(docId, chapter.id, { title }).catch(actions.saveFailed)}
-            onClose={() => actions.renameChapter(null)}
+            onClose={() => send({ type: 'chapterRenameEnded' })}
           />
         ) : (
-          <span
+          <button
+            type="button"
             className="sidebar-row-label"
+            aria-current={props.active || undefined}
             onClick={() => {
-              actions.toggle(chapter.id);
+              send({ type: 'chapterToggled', chapterId: chapter.id });
               actions.selectChapter(chapter.id);
             }}
           >
             {chapter.title}
-          </span>
+          </button>
         )}
         {props.countLoaded && <span className="sidebar-count">{t('sidebar.wordCount', { n: props.count })}</span>}
         <RowMenu
           open={props.openMenu === chapter.id}
-          onToggle={() => actions.toggleMenu('chapter', chapter.id)}
+          onToggle={() => send({ type: 'menuToggled', menu: { kind: 'chapter', id: chapter.id } })}
           isFirst={index === 0}
           isLast={props.isLast}
           deleteLabel={t('sidebar.deleteChapter')}
-          onClose={actions.closeMenu}
+          onClose={() => send({ type: 'menuClosed' })}
           onMove={(offset) => actions.move('chapter', chapter.id, index, offset)}
-          onRename={() => actions.renameChapter(chapter.id)}
-          onDelete={() => actions.askDelete({ kind: 'chapter', chapterId: chapter.id, name: chapter.title })}
+          onRename={() => send({ type: 'chapterRenameStarted', chapterId: chapter.id })}
+          onDelete={() => send({ type: 'deleteAsked', target: { kind: 'chapter', chapterId: chapter.id, name: chapter.title } })}
         />
       </div>
       {expanded && (
         <div className="sidebar-paragraphs">
-          {paragraphs.map((p, pi) => {
-            const held = drafts[pi];
-            const count = held ? paragraphCount(p, { [p.id]: held }) : null;
-            const label = paragraphLabel(t, p, pi);
-            return (
-              <div
-                key={p.id}
-                data-paragraph-id={p.id}
-                className={cn('sidebar-row', props.selectedParagraphId === p.id && 'sidebar-row-active')}
-              >
-                {props.renamingParagraphId === p.id ? (
-                  <RenameInput
-                    initial={p.name}
-                    onCommit={(name) =>
-                      useParagraphStore.getState().updateParagraphName(docId, chapter.id, p.id, name).catch(actions.saveFailed)
-                    }
-                    onClose={() => actions.renameParagraph(null)}
-                  />
-                ) : (
-                  <span className="sidebar-row-label" onClick={() => actions.selectParagraph(chapter.id, p.id)}>
-                    {label}
-                  </span>
-                )}
-                {(held?.length ?? 0) > 0 && count !== null && (
-                  <span className="sidebar-count">{t('sidebar.wordCount', { n: count })}</span>
-                )}
-                <RowMenu
-                  open={props.openMenu === p.id}
-                  onToggle={() => actions.toggleMenu('paragraph', p.id)}
-                  isFirst={pi === 0}
-                  isLast={pi === paragraphs.length - 1}
-                  deleteLabel={t('common.delete')}
-                  onClose={actions.closeMenu}
-                  onMove={(offset) => actions.move('paragraph', chapter.id, pi, offset)}
-                  onRename={() => actions.renameParagraph(p.id)}
-                  onDelete={() => actions.askDelete({ kind: 'paragraph', chapterId: chapter.id, paragraphId: p.id, name: label })}
-                />
-              </div>
-            );
-          })}
+          {paragraphs.map((p, pi) => (
+            <SidebarParagraph
+              key={p.id}
+              docId={docId}
+              chapterId={chapter.id}
+              paragraph={p}
+              index={pi}
+              isLast={pi === paragraphs.length - 1}
+              drafts={drafts[pi]}
+              selected={props.selectedParagraphId === p.id}
+              renaming={props.renamingParagraphId === p.id}
+              menuOpen={props.openMenu === p.id}
+              actions={actions}
+            />
+          ))}
           <CreateEntry
             label={t('sidebar.newParagraph')}
             open={props.newParagraphOpen}
-            onOpen={() => actions.openNewParagraph(chapter.id)}
-            onClose={() => actions.openNewParagraph(null, chapter.id)}
+            onOpen={() => send({ type: 'newParagraphOpened', chapterId: chapter.id })}
+            onClose={() => send({ type: 'newParagraphClosed', chapterId: chapter.id })}
             onCreate={(name) => useParagraphStore.getState().createParagraph(docId, chapter.id, name)}
           />
         </div>

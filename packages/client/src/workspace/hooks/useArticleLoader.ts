@@ -3,6 +3,8 @@ import { t } from '../../core/i18n';
 import { showErrorToast } from '../../core/ui/toast';
 import { useAttachmentStore } from '../stores/attachmentStore';
 import { useChapterStore } from '../stores/chapterStore';
+import { useParagraphDraftStore } from '../stores/paragraphDraftStore';
+import { useParagraphStore } from '../stores/paragraphStore';
 import { runPool } from '../session/runPool';
 import { loadArticleBatched, loadArticlePieceByPiece, loadChapterContents, loadSlots } from '../session/articleLoader';
 import type { Template } from '../types';
@@ -11,8 +13,8 @@ const POOL_SIZE = 5;
 
 /**
  * Loads the article into the stores and says when it is in (`booting`). After that it keeps
- * the stores complete: the template's attachment slots once the template is known, and the
- * contents of chapters created meanwhile.
+ * the stores complete: the template's attachment slots once the template is known, the
+ * contents of chapters created meanwhile and the versions of new paragraphs.
  */
 export function useArticleLoader(docId: string, template: Template | null | undefined): { booting: boolean } {
   const [booting, setBooting] = useState(true);
@@ -78,6 +80,20 @@ export function useArticleLoader(docId: string, template: Template | null | unde
       console.error('[loadChapterContents]', err);
     });
   }, [booting, docId, chapters]);
+
+  // Paragraphs created after booting get their version list, which their counts wait for.
+  const paragraphsByChapter = useParagraphStore((s) => s.paragraphsByChapter);
+  useEffect(() => {
+    if (booting || !docId || useParagraphStore.getState().docId !== docId) return;
+    const { loadDrafts, draftsByParagraph: held } = useParagraphDraftStore.getState();
+    for (const [chapterId, list] of Object.entries(paragraphsByChapter)) {
+      for (const p of list) {
+        // The store logs a failed load; that count stays hidden and the next change of the
+        // outline retries it.
+        if (!(p.id in held)) loadDrafts(docId, chapterId, p.id).catch(() => {});
+      }
+    }
+  }, [booting, docId, paragraphsByChapter]);
 
   return { booting };
 }

@@ -7,6 +7,7 @@ import { buildReviewContext } from '../session/reviewContext';
 import { getDraftSnapshot, saveDraftSnapshot } from '../session/snapshots';
 import { useAttachmentStore } from '../stores/attachmentStore';
 import { useChapterStore } from '../stores/chapterStore';
+import { useParagraphStore } from '../stores/paragraphStore';
 import { useParagraphDraftStore } from '../stores/paragraphDraftStore';
 import type { Template, Version } from '../types';
 import { useDraftManager, type DraftManagerOptions } from './useDraftManager';
@@ -109,6 +110,17 @@ describe('loading the article', () => {
     expect(Object.keys(useParagraphDraftStore.getState().draftsByParagraph)).toEqual(['p1', 'p2']);
     expect(useAttachmentStore.getState().draftsByAttachment.outline.map((v) => v.id)).toEqual(['o1']);
     expect(result.current.content).toBe('first');
+  });
+
+  it('a paragraph created after booting gets its version list, once', async () => {
+    await bootAt(null);
+    service.drafts.p3 = [];
+    rpc.handlers['paragraphs.create'] = () => ({ id: 'p3', name: '', currentDraftId: '' });
+    await act(async () => {
+      await useParagraphStore.getState().createParagraph('d1', 'c1');
+    });
+    await waitFor(() => expect(useParagraphDraftStore.getState().draftsByParagraph.p3).toEqual([]));
+    expect(rpc.calls.filter((c) => c.action === 'paragraphDrafts.list').map((c) => c.params.paragraphId)).toEqual(['p3']);
   });
 
   it('falls back to the per-paragraph load only when the service does not know the action', async () => {
