@@ -72,6 +72,7 @@ export const en: Record<string, string> = {
   'drafts.noHistory': 'No version history',
   'drafts.deleteTitle': 'Delete version',
   'drafts.deleteConfirm': 'Delete this version? This cannot be undone.',
+  'drafts.showMore': 'Show more versions',
 
   'tabMenu.closeRight': 'Close tabs to the right',
   'tabMenu.closeOthers': 'Close others',
@@ -205,4 +206,9 @@ export const en: Record<string, string> = {
   'search.more': 'Only the first {n} results are listed; try a more specific search',
   'search.attachments': 'Attachments',
   'search.matchCount': '{n} matches',
+
+  'a11y.more': 'More actions',
+  'a11y.settings': 'Settings',
+  'a11y.send': 'Send',
+  'a11y.stop': 'Stop answering',
 };

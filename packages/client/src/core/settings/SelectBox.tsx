@@ -1,4 +1,4 @@
-import { useId, useState, type KeyboardEvent } from 'react';
+import { useEffect, useId, useState, type KeyboardEvent } from 'react';
 import { Icon } from '../ui/Icon';
 import { cn } from '../ui/utils';
 
@@ -84,6 +84,11 @@ export function SelectBox({ value, options, placeholder, disabled, onSelect, cla
   };
 
   const optionId = (index: number) => `${listId}-${index}`;
+  // The focus stays on the box, so the browser does not scroll a long list to the option the
+  // arrows reached; without this it moves out of sight past the list's height.
+  useEffect(() => {
+    if (open && active >= 0) document.getElementById(optionId(active))?.scrollIntoView?.({ block: 'nearest' });
+  }, [open, active]);
   return (
     <div className={cn('sel', disabled && 'sel-disabled', className)}>
       <div
