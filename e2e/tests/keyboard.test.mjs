@@ -37,13 +37,13 @@ test('article list and version tabs by keyboard only', async () => {
   const chapter = seeded.chapters[0];
   const page = await ws.newPage();
   await page.goto(ws.svc.url);
-  // The editor will open on the paragraph last shown, which has the version tabs.
+  // The editor will open on the paragraph last shown, which has the version tabs. It is read
+  // when the editor opens, so the page needs no reload (which would cut off its images).
   await page.evaluate(
     ([key, value]) => localStorage.setItem(key, JSON.stringify({ data: JSON.stringify(value) })),
     ['quillora:last-view', { [docId]: { type: 'paragraph', chapterId: chapter.id, paragraphId: chapter.paragraphs[0].id } }],
   );
   await page.goto(`${ws.svc.url}#/pages/index/index`);
-  await page.reload();
   const row = page.locator(`[data-doc-id="${docId}"]`);
   await row.waitFor();
 
@@ -102,6 +102,14 @@ test('article list and version tabs by keyboard only', async () => {
   await page.keyboard.press('Enter');
   await page.waitForFunction((id) => document.querySelector('.ws-tab-active')?.getAttribute('data-draft-id') === id, tabs[1]);
   assert.equal(await page.locator('.editor-textarea').inputValue(), '二稿');
+
+  // Delete stands in for the tab's close mark: it asks first, and Escape keeps the version.
+  await page.keyboard.press('Delete');
+  await page.locator('.dialog-panel', { hasText: '删除版本' }).waitFor();
+  await page.keyboard.press('Escape');
+  await page.locator('.dialog-panel').waitFor({ state: 'detached' });
+  assert.equal((await focused(page)).draft, tabs[1]);
+  assert.equal(await page.locator('.draft-tabs [data-draft-id]').count(), 3);
   assert.deepEqual(page.errors, []);
   await page.close();
 });

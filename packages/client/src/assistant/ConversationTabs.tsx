@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { useT } from '../core/i18n';
 import { Icon } from '../core/ui/Icon';
-import { tabListKeyDown, tabStop } from '../core/ui/tabListKeys';
+import { tabStop, useTabListKeys } from '../core/ui/tabListKeys';
 import { cn, formatDateTime } from '../core/ui/utils';
 import { TabContextMenu, type TabMenuState } from '../workspace/components/TabContextMenu';
 import type { Conversation } from './types';
@@ -19,17 +19,21 @@ export function ConversationTabs({ conversations, activeId, onSelect, onDelete }
   const [menu, setMenu] = useState<TabMenuState | null>(null);
   const deleteAll = (ids: string[]) => ids.forEach(onDelete);
   const openMenu = (index: number, x: number, y: number) => setMenu({ x, y, index, stage: 'menu', action: 'right' });
-  const onTabKeys = tabListKeyDown((index, box) => openMenu(index, box.left, box.bottom));
+  const tabKeys = useTabListKeys({
+    onMenu: (index, box) => openMenu(index, box.left, box.bottom),
+    onClose: (index) => onDelete(conversations[index].id),
+  }, conversations);
   const anyChosen = conversations.some((c) => c.id === activeId);
 
   return (
     <>
-      <div className="draft-tabs ai-tabs" role="tablist" onKeyDown={onTabKeys}>
+      <div className="draft-tabs ai-tabs" role="tablist" ref={tabKeys.ref} onKeyDown={tabKeys.onKeyDown}>
         {conversations.map((conv, index) => (
           <div
             key={conv.id}
             role="tab"
             tabIndex={tabStop(conv.id === activeId, index, anyChosen)}
+            aria-keyshortcuts="Delete Shift+F10"
             aria-selected={conv.id === activeId}
             data-conv-id={conv.id}
             className={cn('ws-tab', conv.id === activeId && 'ws-tab-active')}
@@ -40,17 +44,17 @@ export function ConversationTabs({ conversations, activeId, onSelect, onDelete }
             }}
           >
             <span>{formatDateTime(conv.timeCreated)}</span>
-            <button
-              type="button"
+            <span
               className="ws-tab-close"
-              aria-label={t('common.close')}
+              aria-hidden="true"
+              title={t('common.close')}
               onClick={(e) => {
                 e.stopPropagation();
                 onDelete(conv.id);
               }}
             >
               <Icon name="close" size={14} />
-            </button>
+            </span>
           </div>
         ))}
       </div>

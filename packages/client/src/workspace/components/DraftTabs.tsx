@@ -3,7 +3,7 @@ import { useT } from '../../core/i18n';
 import { Button } from '../../core/ui/Button';
 import { Dialog } from '../../core/ui/Dialog';
 import { Icon } from '../../core/ui/Icon';
-import { tabListKeyDown, tabStop } from '../../core/ui/tabListKeys';
+import { tabStop, useTabListKeys } from '../../core/ui/tabListKeys';
 import { cn, formatDateTime } from '../../core/ui/utils';
 import type { Version } from '../types';
 import { openCompare } from '../compare/compareStore';
@@ -39,9 +39,15 @@ export function DraftTabs({ drafts, currentDraftId, hasMore, onSelect, onDelete,
     setMenuTabs(sorted.map((v) => v.id));
     setMenu({ x, y, index, stage: 'menu', action: 'right' });
   };
-  const onTabKeys = tabListKeyDown((index, box) => {
-    if (index < sorted.length) openMenu(index, box.left, box.bottom);
-  });
+  // The "more" tab at the end has neither a menu nor a close mark.
+  const tabKeys = useTabListKeys({
+    onMenu: (index, box) => {
+      if (index < sorted.length) openMenu(index, box.left, box.bottom);
+    },
+    onClose: (index) => {
+      if (index < sorted.length) setConfirmDelete(sorted[index].id);
+    },
+  }, sorted);
   const anyChosen = sorted.some((v) => v.id === currentDraftId);
 
   if (sorted.length === 0) {
@@ -50,12 +56,13 @@ export function DraftTabs({ drafts, currentDraftId, hasMore, onSelect, onDelete,
 
   return (
     <>
-      <div className="draft-tabs" role="tablist" onKeyDown={onTabKeys}>
+      <div className="draft-tabs" role="tablist" ref={tabKeys.ref} onKeyDown={tabKeys.onKeyDown}>
         {sorted.map((version, index) => (
           <div
             key={version.id}
             role="tab"
             tabIndex={tabStop(version.id === currentDraftId, index, anyChosen)}
+            aria-keyshortcuts="Delete Shift+F10"
             aria-selected={version.id === currentDraftId}
             data-draft-id={version.id}
             className={cn('ws-tab', version.id === currentDraftId && 'ws-tab-active')}
@@ -66,17 +73,17 @@ export function DraftTabs({ drafts, currentDraftId, hasMore, onSelect, onDelete,
             }}
           >
             <span>{formatDateTime(version.timeCreated)}</span>
-            <button
-              type="button"
+            <span
               className="ws-tab-close"
-              aria-label={t('common.delete')}
+              aria-hidden="true"
+              title={t('common.delete')}
               onClick={(e) => {
                 e.stopPropagation();
                 setConfirmDelete(version.id);
               }}
             >
               <Icon name="close" size={14} />
-            </button>
+            </span>
           </div>
         ))}
         {hasMore && (

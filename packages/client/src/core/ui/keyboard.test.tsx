@@ -3,7 +3,7 @@ import { fireEvent, render, screen } from '@testing-library/react';
 import { useState } from 'react';
 import { MenuItem, MenuPanel, MenuRadio } from './Menu';
 import { stepIndex } from './rovingIndex';
-import { tabListKey } from './tabListKeys';
+import { tabListKey, tabStop, useTabListKeys } from './tabListKeys';
 import { menuKey } from './useMenuKeys';
 
 // Four items, the third disabled.
@@ -43,6 +43,7 @@ test.each([
   ['Shift+F10 opens the menu', 'F10', true, 1, { kind: 'menu' }],
   ['F10 alone is not the menu', 'F10', false, 1, { kind: 'none' }],
   ['the context-menu key opens the menu', 'ContextMenu', false, 1, { kind: 'menu' }],
+  ['Delete closes the tab', 'Delete', false, 1, { kind: 'close' }],
 ])('tab bar: %s', (_name, key, shift, current, expected) => {
   expect(tabListKey(key, shift, current, 3)).toEqual(expected);
 });
@@ -131,4 +132,44 @@ test('Escape in a menu does not reach a dialog around it', () => {
   );
   fireEvent.keyDown(screen.getByRole('menu'), { key: 'Escape' });
   expect(outer).not.toHaveBeenCalled();
+});
+
+/** A bar of tabs whose Delete key removes a tab, as the conversation tabs do. */
+function TabBar({ onMenu }: { onMenu: (index: number) => void }) {
+  const [tabs, setTabs] = useState(['一', '二', '三']);
+  const [chosen, setChosen] = useState('一');
+  const keys = useTabListKeys({ onMenu, onClose: (i) => setTabs((all) => all.filter((_, j) => j !== i)) }, tabs);
+  return (
+    <div role="tablist" ref={keys.ref} onKeyDown={keys.onKeyDown}>
+      {tabs.map((name, i) => (
+        <div key={name} role="tab" aria-selected={name === chosen} tabIndex={tabStop(name === chosen, i, tabs.includes(chosen))} onClick={() => setChosen(name)}>
+          {name}
+        </div>
+      ))}
+    </div>
+  );
+}
+
+test('tab bar: the arrows move the focus only, Enter chooses, Shift+F10 asks for the menu', () => {
+  const onMenu = vi.fn();
+  render(<TabBar onMenu={onMenu} />);
+  const [first, second] = screen.getAllByRole('tab');
+  expect([first.tabIndex, second.tabIndex]).toEqual([0, -1]);
+  first.focus();
+  fireEvent.keyDown(first, { key: 'ArrowRight' });
+  expect(document.activeElement).toBe(second);
+  expect(second.getAttribute('aria-selected')).toBe('false');
+  fireEvent.keyDown(second, { key: 'F10', shiftKey: true });
+  expect(onMenu).toHaveBeenCalledWith(1, expect.anything());
+  fireEvent.keyDown(second, { key: 'Enter' });
+  expect(second.getAttribute('aria-selected')).toBe('true');
+});
+
+test('tab bar: closing the focused tab by Delete puts the focus on the chosen tab, not the page', () => {
+  render(<TabBar onMenu={() => {}} />);
+  const third = screen.getByRole('tab', { name: '三' });
+  third.focus();
+  fireEvent.keyDown(third, { key: 'Delete' });
+  expect(screen.queryByRole('tab', { name: '三' })).toBeNull();
+  expect(document.activeElement).toBe(screen.getByRole('tab', { name: '一' }));
 });
