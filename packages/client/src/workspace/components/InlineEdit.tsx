@@ -66,9 +66,9 @@ export function CreateEntry({ label, open, onOpen, onClose, onCreate, className 
   };
   if (!open) {
     return (
-      <div className={`sidebar-create ${className ?? ''}`} onClick={onOpen}>
+      <button type="button" className={`sidebar-create ${className ?? ''}`} onClick={onOpen}>
         + {label}
-      </div>
+      </button>
     );
   }
   return (
