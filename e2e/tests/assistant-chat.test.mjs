@@ -97,13 +97,13 @@ describe('assistant chat', () => {
     assert.equal(await page.locator('.ai-nav').count(), 0);
 
     await as.useModel('fake-reasoning-field');
-    await page.locator('.ai-send[aria-label=send]').waitFor();
+    await page.locator('.ai-send[aria-label=发送]').waitFor();
     await page.locator('.ai-retry').click();
     await answers(page).locator('.ai-nav-pos', { hasText: '2/2' }).waitFor();
     // The new answer is shown while it streams (and "2/2" may appear before the stream has
     // even started), so wait for its whole text, then for the stream to end.
     await answers(page).locator('.md-content', { hasText: /^Answer\.$/ }).waitFor();
-    await page.locator('.ai-send[aria-label=send]').waitFor();
+    await page.locator('.ai-send[aria-label=发送]').waitFor();
     const shown = () => answers(page).locator('.md-content').innerText();
     assert.equal(await shown(), 'Answer.');
 
@@ -126,13 +126,13 @@ describe('assistant chat', () => {
     await as.useModel('fake-slow');
     const { page, docId } = await openArticle('Stop');
     await ask(page, '慢慢说');
-    await page.locator('.ai-send[aria-label=stop]').waitFor();
+    await page.locator('.ai-send[aria-label=停止回答]').waitFor();
     assert.equal(await input(page).isDisabled(), true);
     const [conv] = await as.rpc('conversations.list', { docId, parentId: docId, type: 'casual' });
     await waitForStoredText(docId, conv.id, /tick 2 /);
 
     await sendButton(page).click();
-    await page.locator('.ai-send[aria-label=send]').waitFor();
+    await page.locator('.ai-send[aria-label=发送]').waitFor();
     assert.equal(await input(page).isDisabled(), false);
     await answers(page).first().waitFor();
     await waitForIdleProvider();

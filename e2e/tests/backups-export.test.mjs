@@ -93,7 +93,7 @@ describe('export formats', () => {
       ['Word（.docx）', '长夜.docx', 'PK'],
       ['EPUB（.epub）', '长夜.epub', 'PK'],
     ]) {
-      await row.getByRole('button', { name: 'more' }).click();
+      await row.getByRole('button', { name: '更多操作' }).click();
       if (entry.startsWith('Markdown')) await page.screenshot({ path: join(SHOTS, 'export-menu.png') });
       const download = page.waitForEvent('download');
       await row.getByRole('menuitem', { name: entry }).click();

@@ -152,7 +152,7 @@ describe('article list', () => {
     const page = await openList();
     const row = page.locator(`[data-doc-id="${doc.id}"]`);
     const menu = async (entry) => {
-      await row.getByRole('button', { name: 'more' }).click();
+      await row.getByRole('button', { name: '更多操作' }).click();
       await row.getByRole('menuitem', { name: entry }).click();
     };
 

@@ -127,7 +127,7 @@ describe('a streaming conversation', () => {
     expect(fetchMock).toHaveBeenCalledTimes(1);
     expect(rpc.count('turns.create')).toBe(1);
 
-    fireEvent.click(screen.getByRole('button', { name: 'stop' }));
+    fireEvent.click(screen.getByRole('button', { name: '停止回答' }));
     await waitFor(() => expect(input.disabled).toBe(false));
     expect(rpc.calls.find((c) => c.action === 'ai.cancel')!.params).toEqual({ docId: 'd1', convId: 'c1', turnId: 't1' });
     await waitFor(() => expect(rpc.count('turns.list')).toBe(2));
@@ -154,7 +154,7 @@ describe('a request beyond the stream limit', () => {
       expect(await screen.findByText('排队中…')).toBeTruthy();
       expect(chatStreams.counts.waiting).toBe(1);
 
-      fireEvent.click(screen.getByRole('button', { name: 'stop' }));
+      fireEvent.click(screen.getByRole('button', { name: '停止回答' }));
       await waitFor(() => expect(screen.queryByText('排队中…')).toBeNull());
       expect(chatStreams.counts).toEqual({ running: 3, waiting: 0 });
       expect(fetchMock).not.toHaveBeenCalled();

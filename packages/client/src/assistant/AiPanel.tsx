@@ -248,7 +248,7 @@ export function AiPanel(props: AiPanelProps) {
                 <button
                   type="button"
                   className={cn('btn btn-primary ai-send', streaming && 'ai-send-stop')}
-                  aria-label={streaming ? 'stop' : 'send'}
+                  aria-label={t(streaming ? 'a11y.stop' : 'a11y.send')}
                   onClick={streaming ? handleAbort : handleSend}
                 >
                   <Icon name={streaming ? 'stop' : 'send'} size={16} />

@@ -1,6 +1,7 @@
 import { useState } from 'react';
 import { useT } from '../core/i18n';
 import { Icon } from '../core/ui/Icon';
+import { tabStop, useTabListKeys } from '../core/ui/tabListKeys';
 import { cn, formatDateTime } from '../core/ui/utils';
 import { TabContextMenu, type TabMenuState } from '../workspace/components/TabContextMenu';
 import type { Conversation } from './types';
@@ -17,35 +18,43 @@ export function ConversationTabs({ conversations, activeId, onSelect, onDelete }
   const t = useT();
   const [menu, setMenu] = useState<TabMenuState | null>(null);
   const deleteAll = (ids: string[]) => ids.forEach(onDelete);
+  const openMenu = (index: number, x: number, y: number) => setMenu({ x, y, index, stage: 'menu', action: 'right' });
+  const tabKeys = useTabListKeys({
+    onMenu: (index, box) => openMenu(index, box.left, box.bottom),
+    onClose: (index) => onDelete(conversations[index].id),
+  }, conversations);
+  const anyChosen = conversations.some((c) => c.id === activeId);
 
   return (
     <>
-      <div className="draft-tabs ai-tabs" role="tablist">
+      <div className="draft-tabs ai-tabs" role="tablist" ref={tabKeys.ref} onKeyDown={tabKeys.onKeyDown}>
         {conversations.map((conv, index) => (
           <div
             key={conv.id}
             role="tab"
+            tabIndex={tabStop(conv.id === activeId, index, anyChosen)}
+            aria-keyshortcuts="Delete Shift+F10"
             aria-selected={conv.id === activeId}
             data-conv-id={conv.id}
             className={cn('ws-tab', conv.id === activeId && 'ws-tab-active')}
             onClick={() => onSelect(conv.id)}
             onContextMenu={(e) => {
               e.preventDefault();
-              setMenu({ x: e.clientX, y: e.clientY, index, stage: 'menu', action: 'right' });
+              openMenu(index, e.clientX, e.clientY);
             }}
           >
             <span>{formatDateTime(conv.timeCreated)}</span>
-            <button
-              type="button"
+            <span
               className="ws-tab-close"
-              aria-label={t('common.close')}
+              aria-hidden="true"
+              title={t('common.close')}
               onClick={(e) => {
                 e.stopPropagation();
                 onDelete(conv.id);
               }}
             >
               <Icon name="close" size={14} />
-            </button>
+            </span>
           </div>
         ))}
       </div>

@@ -167,7 +167,8 @@ export function ApiConfigSection() {
           {listError}
         </div>
       )}
-      <div className="settings-hint">
+      {/* Read out when a listing ends, since the focus stays on the button. */}
+      <div className="settings-hint" aria-live="polite">
         {served
           ? t('apiConfig.servedModels', { count: served.length })
           : t(provider === CUSTOM_PROVIDER ? 'apiConfig.modelManualHint' : 'apiConfig.modelHint')}

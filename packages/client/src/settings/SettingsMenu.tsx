@@ -65,7 +65,7 @@ export function SettingsMenu({ showReviewStyle, onClose }: { showReviewStyle: bo
   return (
     <>
       <MenuBackdrop onClose={onClose} />
-      <MenuPanel className="settings-menu">
+      <MenuPanel className="settings-menu" onClose={onClose}>
         <MenuLabel>语言 / Language</MenuLabel>
         <MenuRadio checked={language === 'zh'} onClick={() => setLanguage('zh')}>
           中文

@@ -44,7 +44,6 @@ export const en: Record<string, string> = {
   'sidebar.deleteParagraphConfirm': 'Delete "{name}"? This cannot be undone.',
   'sidebar.fulltextCount': '{n} ch',
   'sidebar.collapse': 'Collapse sidebar',
-  'sidebar.more': 'More actions',
   'sidebar.toggle': 'Show paragraphs',
   'sidebar.resize': 'Resize sidebar',
 
@@ -83,6 +82,7 @@ export const en: Record<string, string> = {
   'drafts.noHistory': 'No version history',
   'drafts.deleteTitle': 'Delete version',
   'drafts.deleteConfirm': 'Delete this version? This cannot be undone.',
+  'drafts.showMore': 'Show more versions',
 
   'tabMenu.closeRight': 'Close tabs to the right',
   'tabMenu.closeOthers': 'Close others',
@@ -216,4 +216,9 @@ export const en: Record<string, string> = {
   'search.more': 'Only the first {n} results are listed; try a more specific search',
   'search.attachments': 'Attachments',
   'search.matchCount': '{n} matches',
+
+  'a11y.more': 'More actions',
+  'a11y.settings': 'Settings',
+  'a11y.send': 'Send',
+  'a11y.stop': 'Stop answering',
 };

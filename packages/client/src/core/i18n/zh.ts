@@ -42,7 +42,6 @@ export const zh: Record<string, string> = {
   'sidebar.deleteParagraphConfirm': '确定删除「{name}」吗？此操作不可恢复。',
   'sidebar.fulltextCount': '{n}字',
   'sidebar.collapse': '收起侧栏',
-  'sidebar.more': '更多操作',
   'sidebar.toggle': '显示段落',
   'sidebar.resize': '调整侧栏宽度',
 
@@ -80,6 +79,7 @@ export const zh: Record<string, string> = {
   'drafts.noHistory': '暂无历史版本',
   'drafts.deleteTitle': '删除版本',
   'drafts.deleteConfirm': '确定删除该版本吗？此操作不可恢复。',
+  'drafts.showMore': '显示更多版本',
 
   'tabMenu.closeRight': '关闭右侧',
   'tabMenu.closeOthers': '关闭其它',
@@ -209,4 +209,9 @@ export const zh: Record<string, string> = {
   'search.more': '只列出前 {n} 个结果，请输入更具体的内容',
   'search.attachments': '附件',
   'search.matchCount': '{n} 处',
+
+  'a11y.more': '更多操作',
+  'a11y.settings': '设置',
+  'a11y.send': '发送',
+  'a11y.stop': '停止回答',
 };

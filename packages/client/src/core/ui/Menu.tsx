@@ -1,18 +1,34 @@
 // Building blocks of drop-down menus: panel, group label, item, radio row and separator.
-import type { CSSProperties, ReactNode } from 'react';
+import { forwardRef, useImperativeHandle, type HTMLAttributes, type ReactNode } from 'react';
+import { useMenuKeys } from './useMenuKeys';
 import { cn } from './utils';
 
 export function MenuBackdrop({ onClose }: { onClose: () => void }) {
   return <div className="menu-backdrop" onClick={onClose} />;
 }
 
-export function MenuPanel({ children, className, style }: { children: ReactNode; className?: string; style?: CSSProperties }) {
+interface MenuPanelProps extends Omit<HTMLAttributes<HTMLDivElement>, 'role' | 'onKeyDown'> {
+  children: ReactNode;
+  /** Closes the menu; Escape and Tab call it. Without it the keys only move and activate. */
+  onClose?: () => void;
+}
+
+/**
+ * The open menu. Mount it only while the menu is open: it takes the focus to its first item
+ * on mount and gives it back to the opener when it goes away.
+ */
+export const MenuPanel = forwardRef<HTMLDivElement, MenuPanelProps>(function MenuPanel(
+  { children, className, onClose, ...rest },
+  forwarded,
+) {
+  const { ref, onKeyDown } = useMenuKeys(() => onClose?.());
+  useImperativeHandle(forwarded, () => ref.current as HTMLDivElement);
   return (
-    <div className={cn('menu-panel', className)} style={style} role="menu">
+    <div {...rest} ref={ref} className={cn('menu-panel', className)} role="menu" onKeyDown={onKeyDown}>
       {children}
     </div>
   );
-}
+});
 
 export function MenuLabel({ children }: { children: ReactNode }) {
   return <div className="menu-label">{children}</div>;
@@ -22,18 +38,19 @@ export function MenuSep() {
   return <div className="menu-sep" role="separator" />;
 }
 
-interface MenuItemProps {
+interface MenuItemProps extends Omit<HTMLAttributes<HTMLDivElement>, 'onClick' | 'role'> {
   onClick?: () => void;
   disabled?: boolean;
-  className?: string;
   children: ReactNode;
 }
 
-export function MenuItem({ onClick, disabled, className, children }: MenuItemProps) {
+export function MenuItem({ onClick, disabled, className, children, ...rest }: MenuItemProps) {
   return (
     <div
+      {...rest}
       className={cn('menu-item', disabled && 'menu-item-disabled', className)}
       role="menuitem"
+      tabIndex={-1}
       aria-disabled={disabled || undefined}
       onClick={() => {
         if (!disabled) onClick?.();
@@ -46,7 +63,7 @@ export function MenuItem({ onClick, disabled, className, children }: MenuItemPro
 
 export function MenuRadio({ checked, onClick, children }: { checked: boolean; onClick: () => void; children: ReactNode }) {
   return (
-    <div className={cn('menu-radio', checked && 'checked')} role="menuitemradio" aria-checked={checked} onClick={onClick}>
+    <div className={cn('menu-radio', checked && 'checked')} role="menuitemradio" aria-checked={checked} tabIndex={-1} onClick={onClick}>
       <span className="menu-radio-dot" />
       <span>{children}</span>
     </div>

@@ -1,5 +1,7 @@
+import { useT } from '../i18n';
 import { cn } from './utils';
 
 export function Spinner({ className }: { className?: string }) {
-  return <div className={cn('spinner', className)} role="status" aria-label="loading" />;
+  const t = useT();
+  return <div className={cn('spinner', className)} role="status" aria-label={t('common.loading')} />;
 }

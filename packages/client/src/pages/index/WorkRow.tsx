@@ -1,5 +1,6 @@
 import { localize, useLanguageStore, useT } from '../../core/i18n';
 import { Icon } from '../../core/ui/Icon';
+import { MenuBackdrop, MenuItem, MenuLabel, MenuPanel } from '../../core/ui/Menu';
 import type { Article, Template } from '../../workspace/types';
 import { EXPORT_FORMATS, type ExportFormat } from './exportDocument';
 
@@ -44,31 +45,46 @@ export function WorkRow({ article, templates, menuOpen, onOpen, onToggleMenu, on
         <Icon name="book" size={18} color="var(--accent-warm)" />
       </div>
       <div className="work-text">
-        <div className="work-title">{article.title}</div>
+        {/* The row opens on a click anywhere; the title is its control for the keyboard. */}
+        <button
+          type="button"
+          className="work-title"
+          onClick={(e) => {
+            e.stopPropagation();
+            onOpen();
+          }}
+        >
+          {article.title || t('common.untitled')}
+        </button>
         <div className="work-meta">{docMeta(article, templates, language, t)}</div>
         {article.description && <div className="work-desc">{article.description}</div>}
       </div>
       <div className="work-more" onClick={(e) => e.stopPropagation()}>
-        <button type="button" className="icon-btn hover-accent" aria-label="more" onClick={onToggleMenu}>
+        <button
+          type="button"
+          className="icon-btn hover-accent"
+          aria-label={t('a11y.more')}
+          aria-haspopup="menu"
+          aria-expanded={menuOpen}
+          onClick={onToggleMenu}
+        >
           <Icon name="more" size={16} />
         </button>
         {menuOpen && (
           <>
-            <div className="menu-backdrop" onClick={onCloseMenu} />
-            <div className="menu-panel work-menu" role="menu">
-              <div className="menu-item" role="menuitem" onClick={choose(onRename)}>
-                {t('common.rename')}
-              </div>
-              <div className="menu-label">{t('home.exportAs')}</div>
+            <MenuBackdrop onClose={onCloseMenu} />
+            <MenuPanel className="work-menu" onClose={onCloseMenu}>
+              <MenuItem onClick={choose(onRename)}>{t('common.rename')}</MenuItem>
+              <MenuLabel>{t('home.exportAs')}</MenuLabel>
               {EXPORT_FORMATS.map((format) => (
-                <div key={format} className="menu-item" role="menuitem" data-export-format={format} onClick={choose(() => onExport(format))}>
+                <MenuItem key={format} data-export-format={format} onClick={choose(() => onExport(format))}>
                   {t(FORMAT_LABELS[format])}
-                </div>
+                </MenuItem>
               ))}
-              <div className="menu-item menu-item-danger" role="menuitem" onClick={choose(onDelete)}>
+              <MenuItem className="menu-item-danger" onClick={choose(onDelete)}>
                 {t('common.delete')}
-              </div>
-            </div>
+              </MenuItem>
+            </MenuPanel>
           </>
         )}
       </div>

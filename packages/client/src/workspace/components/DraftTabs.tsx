@@ -3,6 +3,7 @@ import { useT } from '../../core/i18n';
 import { Button } from '../../core/ui/Button';
 import { Dialog } from '../../core/ui/Dialog';
 import { Icon } from '../../core/ui/Icon';
+import { tabStop, useTabListKeys } from '../../core/ui/tabListKeys';
 import { cn, formatDateTime } from '../../core/ui/utils';
 import type { Version } from '../types';
 import { openCompare } from '../compare/compareStore';
@@ -34,6 +35,20 @@ export function DraftTabs({ drafts, currentDraftId, hasMore, onSelect, onDelete,
   const [menuTabs, setMenuTabs] = useState<string[]>([]);
 
   const stillHeld = (ids: string[]) => ids.filter((id) => sorted.some((v) => v.id === id));
+  const openMenu = (index: number, x: number, y: number) => {
+    setMenuTabs(sorted.map((v) => v.id));
+    setMenu({ x, y, index, stage: 'menu', action: 'right' });
+  };
+  // The "more" tab at the end has neither a menu nor a close mark.
+  const tabKeys = useTabListKeys({
+    onMenu: (index, box) => {
+      if (index < sorted.length) openMenu(index, box.left, box.bottom);
+    },
+    onClose: (index) => {
+      if (index < sorted.length) setConfirmDelete(sorted[index].id);
+    },
+  }, sorted);
+  const anyChosen = sorted.some((v) => v.id === currentDraftId);
 
   if (sorted.length === 0) {
     return <div className="draft-tabs-empty">{t('drafts.noHistory')}</div>;
@@ -41,37 +56,38 @@ export function DraftTabs({ drafts, currentDraftId, hasMore, onSelect, onDelete,
 
   return (
     <>
-      <div className="draft-tabs" role="tablist">
+      <div className="draft-tabs" role="tablist" ref={tabKeys.ref} onKeyDown={tabKeys.onKeyDown}>
         {sorted.map((version, index) => (
           <div
             key={version.id}
             role="tab"
+            tabIndex={tabStop(version.id === currentDraftId, index, anyChosen)}
+            aria-keyshortcuts="Delete Shift+F10"
             aria-selected={version.id === currentDraftId}
             data-draft-id={version.id}
             className={cn('ws-tab', version.id === currentDraftId && 'ws-tab-active')}
             onClick={() => onSelect(version)}
             onContextMenu={(e) => {
               e.preventDefault();
-              setMenuTabs(sorted.map((v) => v.id));
-              setMenu({ x: e.clientX, y: e.clientY, index, stage: 'menu', action: 'right' });
+              openMenu(index, e.clientX, e.clientY);
             }}
           >
             <span>{formatDateTime(version.timeCreated)}</span>
-            <button
-              type="button"
+            <span
               className="ws-tab-close"
-              aria-label={t('common.delete')}
+              aria-hidden="true"
+              title={t('common.delete')}
               onClick={(e) => {
                 e.stopPropagation();
                 setConfirmDelete(version.id);
               }}
             >
               <Icon name="close" size={14} />
-            </button>
+            </span>
           </div>
         ))}
         {hasMore && (
-          <div className="ws-tab ws-tab-more" role="tab" onClick={onExpand} onContextMenu={(e) => e.preventDefault()}>
+          <div className="ws-tab ws-tab-more" role="tab" tabIndex={-1} aria-label={t('drafts.showMore')} onClick={onExpand} onContextMenu={(e) => e.preventDefault()}>
             …
           </div>
         )}

@@ -26,13 +26,20 @@ export function RowMenu({ open, onToggle, isFirst, isLast, deleteLabel, onClose,
   const size = iconSize(24);
   return (
     <span className="sidebar-row-end">
-      <button type="button" className="sidebar-icon-btn hover-accent" aria-label={t('sidebar.more')} onClick={onToggle}>
+      <button
+        type="button"
+        className="sidebar-icon-btn hover-accent"
+        aria-label={t('a11y.more')}
+        aria-haspopup="menu"
+        aria-expanded={open}
+        onClick={onToggle}
+      >
         <Icon name="more" size={iconSize(26)} />
       </button>
       {open && (
         <>
           <MenuBackdrop onClose={onClose} />
-          <MenuPanel className="row-menu">
+          <MenuPanel className="row-menu" onClose={onClose}>
             <MenuItem disabled={isFirst} onClick={choose(() => onMove(-1))}>
               <Icon name="up" size={size} /> {t('sidebar.moveUp')}
             </MenuItem>

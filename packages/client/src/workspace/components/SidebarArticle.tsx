@@ -63,7 +63,9 @@ export function SidebarArticle(props: SidebarArticleProps) {
               <button
                 type="button"
                 className="sidebar-icon-btn hover-accent"
-                aria-label={t('sidebar.more')}
+                aria-label={t('a11y.more')}
+                aria-haspopup="menu"
+                aria-expanded={props.menuOpen}
                 data-testid="article-more"
                 onClick={() => send({ type: 'menuToggled', menu: { kind: 'article' } })}
               >
@@ -72,7 +74,7 @@ export function SidebarArticle(props: SidebarArticleProps) {
               {props.menuOpen && (
                 <>
                   <MenuBackdrop onClose={() => send({ type: 'menuClosed' })} />
-                  <MenuPanel className="row-menu">
+                  <MenuPanel className="row-menu" onClose={() => send({ type: 'menuClosed' })}>
                     <MenuItem onClick={() => send({ type: 'titleRenameStarted' })}>
                       <Icon name="edit" size={small} /> {t('sidebar.rename')}
                     </MenuItem>

@@ -2,7 +2,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { useT } from '../../core/i18n';
 import { Button } from '../../core/ui/Button';
 import { Dialog } from '../../core/ui/Dialog';
-import { cn } from '../../core/ui/utils';
+import { MenuItem, MenuPanel, MenuSep } from '../../core/ui/Menu';
 import { placeInsideWindow, tabMenuCounts } from './tabMenuLayout';
 
 export interface TabMenuState {
@@ -99,47 +99,42 @@ export function TabContextMenu({
   }
 
   const entry = (action: 'right' | 'others', n: number, label: string) => (
-    <div
-      className={cn('tab-menu-item', n <= 0 && 'tab-menu-item-disabled')}
-      role="menuitem"
-      aria-disabled={n <= 0 || undefined}
-      onClick={() => {
-        if (n > 0) onChange({ ...state, stage: 'confirm', action });
-      }}
+    <MenuItem
+      className="tab-menu-item"
+      disabled={n <= 0}
+      onClick={() => onChange({ ...state, stage: 'confirm', action })}
     >
       {label}
-    </div>
+    </MenuItem>
   );
 
   // Drawn in place (fixed to the window) so it keeps the theme's colours of the page shell.
   return (
-    <div
+    <MenuPanel
       ref={panel}
-      className="menu-panel tab-menu"
-      role="menu"
+      className="tab-menu"
       style={{ left: position?.left ?? state.x, top: position?.top ?? state.y }}
+      onClose={() => onChange(null)}
       onMouseDown={(e) => e.stopPropagation()}
       onClick={(e) => e.stopPropagation()}
       onContextMenu={(e) => e.preventDefault()}
     >
       {entry('right', counts.right, t('tabMenu.closeRight'))}
       {entry('others', counts.others, t('tabMenu.closeOthers'))}
-      {extraItems && <div className="menu-sep" role="separator" />}
+      {extraItems && <MenuSep />}
       {extraItems?.(state.index).map((item) => (
-        <div
+        <MenuItem
           key={item.label}
-          className={cn('tab-menu-item', item.disabled && 'tab-menu-item-disabled')}
-          role="menuitem"
-          aria-disabled={item.disabled || undefined}
+          className="tab-menu-item"
+          disabled={item.disabled}
           onClick={() => {
-            if (item.disabled) return;
             onChange(null);
             item.onSelect();
           }}
         >
           {item.label}
-        </div>
+        </MenuItem>
       ))}
-    </div>
+    </MenuPanel>
   );
 }
