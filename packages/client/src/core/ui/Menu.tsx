@@ -1,7 +1,26 @@
-// Building blocks of drop-down menus: panel, group label, item, radio row and separator.
+// Building blocks of drop-down menus: the "more" button, panel, group label, item, radio row
+// and separator.
 import { forwardRef, useImperativeHandle, type HTMLAttributes, type ReactNode } from 'react';
+import { useT } from '../i18n';
+import { Icon } from './Icon';
 import { useMenuKeys } from './useMenuKeys';
 import { cn } from './utils';
+
+interface MoreButtonProps extends Omit<HTMLAttributes<HTMLButtonElement>, 'onClick' | 'type'> {
+  open: boolean;
+  onToggle: () => void;
+  iconSize: number;
+}
+
+/** The "…" button that opens a row's menu, announced as a menu button with its state. */
+export function MoreButton({ open, onToggle, iconSize, ...rest }: MoreButtonProps) {
+  const t = useT();
+  return (
+    <button type="button" aria-label={t('a11y.more')} aria-haspopup="menu" aria-expanded={open} onClick={onToggle} {...rest}>
+      <Icon name="more" size={iconSize} />
+    </button>
+  );
+}
 
 export function MenuBackdrop({ onClose }: { onClose: () => void }) {
   return <div className="menu-backdrop" onClick={onClose} />;

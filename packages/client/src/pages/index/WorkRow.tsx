@@ -1,6 +1,6 @@
 import { localize, useLanguageStore, useT } from '../../core/i18n';
 import { Icon } from '../../core/ui/Icon';
-import { MenuBackdrop, MenuItem, MenuLabel, MenuPanel } from '../../core/ui/Menu';
+import { MenuBackdrop, MenuItem, MenuLabel, MenuPanel, MoreButton } from '../../core/ui/Menu';
 import type { Article, Template } from '../../workspace/types';
 import { EXPORT_FORMATS, type ExportFormat } from './exportDocument';
 
@@ -60,16 +60,7 @@ export function WorkRow({ article, templates, menuOpen, onOpen, onToggleMenu, on
         {article.description && <div className="work-desc">{article.description}</div>}
       </div>
       <div className="work-more" onClick={(e) => e.stopPropagation()}>
-        <button
-          type="button"
-          className="icon-btn hover-accent"
-          aria-label={t('a11y.more')}
-          aria-haspopup="menu"
-          aria-expanded={menuOpen}
-          onClick={onToggleMenu}
-        >
-          <Icon name="more" size={16} />
-        </button>
+        <MoreButton className="icon-btn hover-accent" open={menuOpen} onToggle={onToggleMenu} iconSize={16} />
         {menuOpen && (
           <>
             <MenuBackdrop onClose={onCloseMenu} />

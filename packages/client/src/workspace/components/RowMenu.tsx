@@ -1,6 +1,6 @@
 import { useT } from '../../core/i18n';
 import { Icon } from '../../core/ui/Icon';
-import { MenuBackdrop, MenuItem, MenuPanel, MenuSep } from '../../core/ui/Menu';
+import { MenuBackdrop, MenuItem, MenuPanel, MenuSep, MoreButton } from '../../core/ui/Menu';
 import { iconSize } from './sidebarCounts';
 
 export interface RowMenuProps {
@@ -26,16 +26,7 @@ export function RowMenu({ open, onToggle, isFirst, isLast, deleteLabel, onClose,
   const size = iconSize(24);
   return (
     <span className="sidebar-row-end">
-      <button
-        type="button"
-        className="sidebar-icon-btn hover-accent"
-        aria-label={t('a11y.more')}
-        aria-haspopup="menu"
-        aria-expanded={open}
-        onClick={onToggle}
-      >
-        <Icon name="more" size={iconSize(26)} />
-      </button>
+      <MoreButton className="sidebar-icon-btn hover-accent" open={open} onToggle={onToggle} iconSize={iconSize(26)} />
       {open && (
         <>
           <MenuBackdrop onClose={onClose} />

@@ -2,7 +2,7 @@ import type { Dispatch } from 'react';
 import { useT } from '../../core/i18n';
 import { showErrorToast } from '../../core/ui/toast';
 import { Icon } from '../../core/ui/Icon';
-import { MenuBackdrop, MenuItem, MenuPanel } from '../../core/ui/Menu';
+import { MenuBackdrop, MenuItem, MenuPanel, MoreButton } from '../../core/ui/Menu';
 import { cn, getCurrentDraft } from '../../core/ui/utils';
 import { attachmentDisplayName } from '../attachmentDisplayName';
 import { useAttachmentStore } from '../stores/attachmentStore';
@@ -60,17 +60,13 @@ export function SidebarArticle(props: SidebarArticleProps) {
             <Icon name="outline" size={small} />
             <span className="sidebar-article-title">{article?.title || t('common.untitled')}</span>
             <span className="sidebar-row-end">
-              <button
-                type="button"
+              <MoreButton
                 className="sidebar-icon-btn hover-accent"
-                aria-label={t('a11y.more')}
-                aria-haspopup="menu"
-                aria-expanded={props.menuOpen}
+                open={props.menuOpen}
+                onToggle={() => send({ type: 'menuToggled', menu: { kind: 'article' } })}
+                iconSize={iconSize(26)}
                 data-testid="article-more"
-                onClick={() => send({ type: 'menuToggled', menu: { kind: 'article' } })}
-              >
-                <Icon name="more" size={iconSize(26)} />
-              </button>
+              />
               {props.menuOpen && (
                 <>
                   <MenuBackdrop onClose={() => send({ type: 'menuClosed' })} />
