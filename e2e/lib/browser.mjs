@@ -10,10 +10,11 @@
 //
 // collectConsoleErrors records console.error lines, uncaught page errors and failed
 // requests; pass { ignore: [/regex/] } to leave expected lines out.
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
+import { repoRoot } from './service.mjs';
 
 export const CHROMIUM = '/usr/bin/chromium';
 
@@ -67,4 +68,11 @@ export function collectConsoleErrors(page, { ignore = [] } = {}) {
     if (keep(text)) errors.push(`requestfailed: ${text}`);
   });
   return errors;
+}
+
+/** Where a screenshot named `name` is kept for people to look at after a run. */
+export function shotPath(name) {
+  const dir = join(repoRoot, 'build', 'test-output', 'screenshots');
+  mkdirSync(dir, { recursive: true });
+  return join(dir, name);
 }

@@ -2,20 +2,17 @@
 // service.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { repoRoot } from '../lib/service.mjs';
+import { shotPath } from '../lib/browser.mjs';
 import { seedArticle, startWorkspace } from './workspace-helpers.mjs';
-
-const SHOTS = join(repoRoot, 'build', 'test-output', 'screenshots');
 
 let ws;
 let files;
 before(async () => {
   ws = await startWorkspace();
   files = mkdtempSync(join(tmpdir(), 'quillora-export-'));
-  mkdirSync(SHOTS, { recursive: true });
 });
 after(async () => {
   await ws?.close();
@@ -43,7 +40,7 @@ describe('backups', () => {
     await rows.first().getByRole('button', { name: '恢复' }).click();
     const dialog = page.locator('.dialog-panel');
     assert.match(await dialog.innerText(), /替换当前全部数据/);
-    await page.screenshot({ path: join(SHOTS, 'backups-restore-dialog.png') });
+    await page.screenshot({ path: shotPath('backups-restore-dialog.png') });
     await dialog.getByRole('button', { name: '取消' }).click();
     await dialog.waitFor({ state: 'detached' });
     assert.equal((await ws.rpc('documents.list')).length, 0);
@@ -57,7 +54,7 @@ describe('backups', () => {
     // The state before the restore was backed up first: two backups now.
     await section.locator('.backup-row').nth(1).waitFor();
     assert.equal(await section.locator('.backup-row').count(), 2);
-    await page.screenshot({ path: join(SHOTS, 'backups-section.png') });
+    await page.screenshot({ path: shotPath('backups-section.png') });
     assert.deepEqual(page.errors, []);
     await page.close();
   });
@@ -94,7 +91,7 @@ describe('export formats', () => {
       ['EPUB（.epub）', '长夜.epub', 'PK'],
     ]) {
       await row.getByRole('button', { name: '更多操作' }).click();
-      if (entry.startsWith('Markdown')) await page.screenshot({ path: join(SHOTS, 'export-menu.png') });
+      if (entry.startsWith('Markdown')) await page.screenshot({ path: shotPath('export-menu.png') });
       const download = page.waitForEvent('download');
       await row.getByRole('menuitem', { name: entry }).click();
       const file = await download;

@@ -1,16 +1,11 @@
 // Comparing two versions of a paragraph and restoring the older one, against the real service.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
-import { repoRoot } from '../lib/service.mjs';
+import { shotPath } from '../lib/browser.mjs';
 import { expectTextbox, paragraphRow, chapterRow, seedArticle, startWorkspace, versionTabs } from './workspace-helpers.mjs';
-
-const SHOTS = join(repoRoot, 'build', 'test-output', 'screenshots');
 
 let ws;
 before(async () => {
-  mkdirSync(SHOTS, { recursive: true });
   ws = await startWorkspace();
 });
 after(async () => {
@@ -47,13 +42,13 @@ describe('compare versions', () => {
     assert.deepEqual(await texts(inline.locator('del')), ['初', '曾', '。']);
     assert.deepEqual(await texts(inline.locator('ins')), ['再', '分明', '！']);
     assert.equal(await dialog(page).getByTestId('compare-count').innerText(), '新增 4 字，删除 3 字');
-    await page.screenshot({ path: join(SHOTS, 'compare-inline-light.png') });
+    await page.screenshot({ path: shotPath('compare-inline-light.png') });
 
     await dialog(page).getByRole('button', { name: '并排' }).click();
     const columns = dialog(page).getByTestId('diff-split').locator(':scope > div');
     assert.deepEqual(await texts(columns), [older, newer]);
     await page.emulateMedia({ colorScheme: 'dark' });
-    await page.screenshot({ path: join(SHOTS, 'compare-split-dark.png') });
+    await page.screenshot({ path: shotPath('compare-split-dark.png') });
     await page.emulateMedia({ colorScheme: 'light' });
 
     await dialog(page).getByRole('button', { name: '恢复此版本' }).click();

@@ -2,12 +2,8 @@
 // settings page and dialog, language and theme, the AI section's save, layout handles.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
-import { startService, repoRoot } from '../lib/service.mjs';
-import { launchBrowser, collectConsoleErrors } from '../lib/browser.mjs';
-
-const SHOTS = join(repoRoot, 'build', 'test-output', 'screenshots');
+import { startService } from '../lib/service.mjs';
+import { launchBrowser, collectConsoleErrors, shotPath } from '../lib/browser.mjs';
 
 let service;
 let browser;
@@ -15,7 +11,6 @@ let browser;
 before(async () => {
   service = await startService();
   browser = await launchBrowser();
-  mkdirSync(SHOTS, { recursive: true });
 });
 
 after(async () => {
@@ -76,11 +71,11 @@ describe('client foundation', () => {
     assert.equal(await page.title(), '高级设置');
     assert.equal(await page.locator('text=选择…').count(), 0, 'no browse button without the shell');
     assert.match(await page.textContent('[data-current-dir]'), new RegExp(service.dataDir.replace(/[/\\]/g, '.')));
-    await page.screenshot({ path: join(SHOTS, 'settings-light.png') });
+    await page.screenshot({ path: shotPath('settings-light.png') });
 
     await page.keyboard.press('Control+/');
     await page.waitForSelector('.settings-dialog');
-    await page.screenshot({ path: join(SHOTS, 'dialog-light.png') });
+    await page.screenshot({ path: shotPath('dialog-light.png') });
     await page.keyboard.press('Control+/');
     await page.waitForSelector('.settings-dialog', { state: 'detached' });
     await page.keyboard.press('Control+/');
@@ -102,9 +97,9 @@ describe('client foundation', () => {
     });
     assert.deepEqual(palette, { dark: true, bg: '#1a1a1a', scheme: 'dark' });
     assert.equal(await page.evaluate(() => getComputedStyle(document.querySelector('.shell-root')).backgroundColor), 'rgb(26, 26, 26)');
-    await page.screenshot({ path: join(SHOTS, 'dialog-dark.png') });
+    await page.screenshot({ path: shotPath('dialog-dark.png') });
     await page.keyboard.press('Escape');
-    await page.screenshot({ path: join(SHOTS, 'settings-dark.png') });
+    await page.screenshot({ path: shotPath('settings-dark.png') });
 
     // Both choices survive a reload; leaving the page restores the brand title.
     await page.reload();

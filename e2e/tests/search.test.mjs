@@ -1,16 +1,11 @@
 // Searching the manuscript from the outline and opening a hit, against the real service.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
-import { repoRoot } from '../lib/service.mjs';
+import { shotPath } from '../lib/browser.mjs';
 import { expectTextbox, seedArticle, startWorkspace } from './workspace-helpers.mjs';
-
-const SHOTS = join(repoRoot, 'build', 'test-output', 'screenshots');
 
 let ws;
 before(async () => {
-  mkdirSync(SHOTS, { recursive: true });
   ws = await startWorkspace();
 });
 after(async () => {
@@ -58,9 +53,9 @@ describe('manuscript search', () => {
     assert.deepEqual(await groups(page).locator('.ms-group-title').allInnerTexts(), ['附件', '第一回 甄士隐', '第二回 葬花']);
     assert.deepEqual(await groups(page).nth(2).locator('mark').allInnerTexts(), ['黛玉']);
     assert.equal(await page.locator('.sidebar-body').isVisible(), false);
-    await page.screenshot({ path: join(SHOTS, 'search-light.png') });
+    await page.screenshot({ path: shotPath('search-light.png') });
     await page.emulateMedia({ colorScheme: 'dark' });
-    await page.screenshot({ path: join(SHOTS, 'search-dark.png') });
+    await page.screenshot({ path: shotPath('search-dark.png') });
     await page.emulateMedia({ colorScheme: 'light' });
 
     // The long paragraph opens with its match selected, far down in the text.
@@ -72,7 +67,7 @@ describe('manuscript search', () => {
       return { start: el.selectionStart, scrolled: el.scrollTop > 0 };
     });
     assert.deepEqual(box, { start: target.indexOf('黛玉'), scrolled: true });
-    await page.screenshot({ path: join(SHOTS, 'search-opened-light.png') });
+    await page.screenshot({ path: shotPath('search-opened-light.png') });
 
     // Latin letters match whatever their case; the attachment opens in its own view.
     await field(page).fill('daiyu');

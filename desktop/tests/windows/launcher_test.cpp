@@ -145,11 +145,9 @@ TEST(WindowsLauncher, AMissingServiceFailsWithTheSystemsFileNotFoundText) {
     fs::remove_all(dir);
 }
 
-// Wine has no WebView2: the whole shell starts the service, fails to open its window,
-// writes the crash log under LOCALAPPDATA and ends with status 1, taking the service along.
-TEST(WindowsShell, StartWithoutWebView2IsReportedAndEndsWithStatusOne) {
-    const fs::path dir = lay_out("no-webview2");
-    auto events = std::make_shared<ServiceEventChannel>();
+// This environment with the shell's folders moved into `dir` (LOCALAPPDATA replaced, not
+// added twice) and its dialogs turned into lines on standard error.
+Environment shell_environment(const fs::path& dir) {
     Environment env;
     for (auto& entry : current_environment()) {
         if (_stricmp(entry.first.c_str(), "LOCALAPPDATA") != 0) env.push_back(entry);
@@ -158,7 +156,15 @@ TEST(WindowsShell, StartWithoutWebView2IsReportedAndEndsWithStatusOne) {
                            {"QUILLORA_CONFIG_DIR", path_text(dir / "config")},
                            {"QUILLORA_DATA_DIR", path_text(dir / "data")},
                            {"QUILLORA_TEST_NO_DIALOGS", "1"}});
-    auto shell = start_child(LaunchSettings{dir / "quillora.exe", env}, events);
+    return env;
+}
+
+// Wine has no WebView2: the whole shell starts the service, fails to open its window,
+// writes the crash log under LOCALAPPDATA and ends with status 1, taking the service along.
+TEST(WindowsShell, StartWithoutWebView2IsReportedAndEndsWithStatusOne) {
+    const fs::path dir = lay_out("no-webview2");
+    auto events = std::make_shared<ServiceEventChannel>();
+    auto shell = start_child(LaunchSettings{dir / "quillora.exe", shell_environment(dir)}, events);
     ASSERT_TRUE(shell) << shell.error();
     const Finished done = collect(*events);
     EXPECT_EQ(done.exit_code, 1) << done.stderr_text;
@@ -182,12 +188,7 @@ TEST(WindowsShell, TheShippedProgramIgnoresTheTestsDialogSwitch) {
     const fs::path dir = lay_out("shipped");
     fs::copy_file(QUILLORA_SHIPPED_SHELL_EXE, dir / "quillora.exe", fs::copy_options::overwrite_existing);
     auto events = std::make_shared<ServiceEventChannel>();
-    Environment env = current_environment();
-    env.insert(env.end(), {{"LOCALAPPDATA", path_text(dir / "local")},
-                           {"QUILLORA_CONFIG_DIR", path_text(dir / "config")},
-                           {"QUILLORA_DATA_DIR", path_text(dir / "data")},
-                           {"QUILLORA_TEST_NO_DIALOGS", "1"}});
-    auto shell = start_child(LaunchSettings{dir / "quillora.exe", env}, events);
+    auto shell = start_child(LaunchSettings{dir / "quillora.exe", shell_environment(dir)}, events);
     ASSERT_TRUE(shell) << shell.error();
 
     std::mutex mutex;

@@ -121,11 +121,13 @@ std::vector<pid_t> AppUnderTest::service_processes() const {
     return found;
 }
 
-std::string AppUnderTest::stderr_text() const {
-    std::ifstream in(dir_ / "stderr.txt");
+std::string read_text(const std::filesystem::path& file) {
+    std::ifstream in(file);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
+
+std::string AppUnderTest::stderr_text() const { return read_text(dir_ / "stderr.txt"); }
 
 }  // namespace quillora::testing

@@ -12,6 +12,9 @@
 
 namespace quillora::testing {
 
+// The whole of a text file; empty when it does not exist (yet).
+std::string read_text(const std::filesystem::path& file);
+
 class AppUnderTest {
 public:
     // `service` is copied in as quillora-server, `index_html` as dist-h5/index.html (or, when

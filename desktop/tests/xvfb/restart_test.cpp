@@ -5,7 +5,6 @@
 #include <signal.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "app_under_test.h"
 #include "app_window_fixture.h"
@@ -15,13 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string read_text(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST_F(AppWindowTest, KilledAndRestartedAppKeepsLanguageAndUnsavedText) {
     if (!fs::exists(fs::path(REAL_CLIENT_DIR) / "index.html")) {

@@ -1,4 +1,4 @@
-import { Suspense, useEffect, useMemo, useState, type ComponentType } from 'react';
+import { useEffect, useMemo, useState, type ComponentType } from 'react';
 import { usePageStackStore, type PageEntry } from './pageStack';
 import { PageContext } from './PageContext';
 import { findRoute, type RouteDef } from './routeTable';
@@ -10,19 +10,21 @@ function routeTitle(title: string): string {
 }
 
 /**
- * The page's component once its code is in. Drawing the lazy component instead would suspend,
- * and React holds the reveal of a suspended page back by up to 300 ms even when the code
- * arrives at once. A failed fetch hands over the lazy component, whose render raises the
- * failure for the error screen.
+ * The page's component once its code is in. Pages are not drawn through `React.lazy`: a lazy
+ * component suspends even when its code is already loaded, and React holds the reveal of a
+ * suspended page back by up to 300 ms. A failed fetch is raised while drawing, so the error
+ * screen shows it.
  */
 function useRouteComponent(route: RouteDef): ComponentType | undefined {
-  const [Component, setComponent] = useState<ComponentType | undefined>(() => route.loaded());
+  const [state, setState] = useState<{ component?: ComponentType; failure?: unknown }>(() => ({
+    component: route.loaded(),
+  }));
   useEffect(() => {
-    if (Component) return;
+    if (state.component) return;
     let live = true;
     route.load().then(
-      () => live && setComponent(() => route.loaded()),
-      () => live && setComponent(() => route.component),
+      () => live && setState({ component: route.loaded() }),
+      (failure: unknown) => live && setState({ failure: failure ?? new Error('page failed to load') }),
     );
     return () => {
       live = false;
@@ -30,7 +32,8 @@ function useRouteComponent(route: RouteDef): ComponentType | undefined {
     // The route of a page never changes; the component is chosen once.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
-  return Component;
+  if (state.failure) throw state.failure;
+  return state.component;
 }
 
 function PageView({ entry, active }: { entry: PageEntry; active: boolean }) {
@@ -40,7 +43,7 @@ function PageView({ entry, active }: { entry: PageEntry; active: boolean }) {
   return (
     <PageContext.Provider value={info}>
       <div className="page" style={active ? undefined : { display: 'none' }} data-route={entry.path}>
-        <Suspense fallback={null}>{Component && <Component />}</Suspense>
+        {Component && <Component />}
       </div>
     </PageContext.Provider>
   );

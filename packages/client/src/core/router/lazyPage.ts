@@ -1,10 +1,9 @@
-import { lazy, type ComponentType, type LazyExoticComponent } from 'react';
+import type { ComponentType } from 'react';
 
 export interface LazyPage {
-  component: LazyExoticComponent<ComponentType>;
-  /** Fetches and evaluates the page's code; the same promise `component` waits for. */
+  /** Fetches and evaluates the page's code, once; a preload and the first visit share it. */
   load: () => Promise<unknown>;
-  /** The page's component once its code is in, so a visit after a preload need not suspend. */
+  /** The page's component once its code is in. */
   loaded: () => ComponentType | undefined;
 }
 
@@ -24,5 +23,5 @@ export function lazyPage(importer: () => Promise<{ default: ComponentType }>): L
         throw err;
       },
     ));
-  return { component: lazy(load), load, loaded: () => resolved };
+  return { load, loaded: () => resolved };
 }
