@@ -1,6 +1,6 @@
 // Editor benchmark: time from opening the editor route until the editor is ready (the full
-// text shown down to the last paragraph's current version, and the sidebar holding every
-// chapter), for a 100000-character article and a 1,000,000-character one (20 chapters of 50
+// text holding the last paragraph's current version and painted, and the sidebar holding
+// every chapter), for a 100000-character article and a 1,000,000-character one (20 chapters of 50
 // paragraphs, 3 versions each), and the time from a keystroke until the text box shows it
 // in a paragraph of about 100000 characters.
 //
@@ -64,6 +64,9 @@ async function timeOpen(browser, url, { docId, chapters, lastMarker }) {
     // Warm the app's own files, so the figure is the editor's work and not the first download.
     await page.goto(url);
     await page.locator('.home-card').first().waitFor();
+    // Playwright compiles its helper script in the page on the first waitForFunction; doing
+    // that before the clock starts keeps 20-50 ms of its work off the editor's figure.
+    await page.waitForFunction(() => true);
     const start = Date.now();
     await page.goto(`${url}#/pages/edit/index?docId=${docId}`);
     await page.waitForFunction(
@@ -72,6 +75,8 @@ async function timeOpen(browser, url, { docId, chapters, lastMarker }) {
         (document.querySelector('.editor-readonly')?.textContent ?? '').includes(marker),
       [chapters, lastMarker],
     );
+    // Shown means painted: a task queued from the next frame's callback runs after that frame.
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0))));
     times.push(Date.now() - start);
     await page.close();
   }

@@ -46,6 +46,26 @@ describe('editor', () => {
     await page.close();
   });
 
+  test('a long full text reads and copies as one text, also past the part drawn first', async () => {
+    const line = (i) => `第${i}行，雨打在窗上，灯下的人还在写。`.repeat(8);
+    const paragraphs = Array.from({ length: 12 }, (_, i) => [`${line(i)}\n${line(i + 100)}`]);
+    const seeded = await seedArticle(ws.rpc, { title: 'Long', chapters: [{ title: '第一章', paragraphs }] });
+    const page = await ws.newPage();
+    await ws.openEditor(page, seeded.docId);
+    const view = page.locator('.editor-readonly');
+    await view.waitFor();
+    const expected = `# 第一章\n\n${paragraphs.map(([text]) => text).join('\n\n')}`;
+    assert.ok((await view.locator('.editor-readonly-block').count()) > 1, 'the text is drawn in blocks');
+    assert.equal(await view.innerText(), expected);
+    const selected = await view.evaluate((el) => {
+      getSelection().selectAllChildren(el);
+      return getSelection().toString();
+    });
+    assert.equal(selected, expected);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
   test('creates, renames, moves and deletes chapters and paragraphs', async () => {
     const seeded = await seedArticle(ws.rpc, { title: 'Outline', chapters: [{ title: 'A', paragraphs: [] }] });
     const page = await ws.newPage();

@@ -7,6 +7,7 @@ import { cn } from '../../core/ui/utils';
 import { useReviewStore } from '../stores/reviewStore';
 import type { Version } from '../types';
 import { DraftTabs } from './DraftTabs';
+import { ReadOnlyText } from './ReadOnlyText';
 import { Textarea } from './Textarea';
 
 export const PARAGRAPH_MAX_LENGTH = 100000;
@@ -89,7 +90,7 @@ export const EditorPanel = memo(function EditorPanel(props: EditorPanelProps) {
       onChange={props.onChange}
     />
   ) : (
-    <div className="editor-readonly">{props.displayContent || t('common.empty')}</div>
+    <ReadOnlyText text={props.displayContent || t('common.empty')} />
   );
 
   return (
