@@ -2,7 +2,8 @@
 // text holding the last paragraph's current version and painted, and the sidebar holding
 // every chapter), for a 100000-character article and a 1,000,000-character one (20 chapters of 50
 // paragraphs, 3 versions each), and the time from a keystroke until the text box shows it
-// in a paragraph of about 100000 characters.
+// in a paragraph of about 100000 characters: written as one line (with the same text in a
+// bare text box beside it, the part no editor code can remove) and in lines of prose length.
 //
 //   npm run build -w @quillora/client && cmake --build build -j2 --target quillora-server
 //   node bench/editor-open.mjs [runs]
@@ -27,12 +28,15 @@ async function pool(items, fn, limit = 8) {
   }));
 }
 
-function paragraphText(i, length) {
+function paragraphText(i, length, lineLength = 0) {
   const sentence = `第${i}段，夜色如墨，远处的灯火一盏盏熄灭。`;
-  return sentence.repeat(Math.ceil(length / sentence.length)).slice(0, length);
+  const text = sentence.repeat(Math.ceil(length / sentence.length)).slice(0, length);
+  if (!lineLength) return text;
+  // Prose as a novel has it: a line break closing every `lineLength` characters.
+  return text.replace(new RegExp(`(.{${lineLength - 1}}).`, 'g'), '$1\n');
 }
 
-async function seed(rpc, { title, chapters, perChapter, length, versions }) {
+async function seed(rpc, { title, chapters, perChapter, length, versions, lineLength = 0 }) {
   const doc = await rpc('documents.create', { title, description: '', templateId: 'novel' });
   const work = [];
   for (let c = 0; c < chapters; c++) {
@@ -47,7 +51,7 @@ async function seed(rpc, { title, chapters, perChapter, length, versions }) {
         docId: doc.id,
         chapterId,
         paragraphId: paragraph.id,
-        content: paragraphText(index + v, length),
+        content: paragraphText(index + v, length, lineLength),
       });
     }
     if (index === 0) first = { chapterId, paragraphId: paragraph.id };
@@ -70,9 +74,11 @@ async function timeOpen(browser, url, { docId, chapters, lastMarker }) {
     const start = Date.now();
     await page.goto(`${url}#/pages/edit/index?docId=${docId}`);
     await page.waitForFunction(
+      // Only the last block is read: reading a million characters on every frame would take
+      // the main thread from the editor that is being measured.
       ([n, marker]) =>
         document.querySelectorAll('.sidebar-chapter').length === n &&
-        (document.querySelector('.editor-readonly')?.textContent ?? '').includes(marker),
+        (document.querySelector('.editor-readonly-block:last-child')?.textContent ?? '').includes(marker),
       [chapters, lastMarker],
     );
     // Shown means painted: a task queued from the next frame's callback runs after that frame.
@@ -83,18 +89,11 @@ async function timeOpen(browser, url, { docId, chapters, lastMarker }) {
   return times;
 }
 
-async function keystrokeLatency(browser, url, docId, target) {
-  const page = await browser.newPage();
-  await page.goto(`${url}#/pages/edit/index?docId=${docId}`);
-  await page.locator('.sidebar').waitFor();
-  await page.locator(`[data-chapter-id="${target.chapterId}"] .sidebar-arrow`).click();
-  await page.locator(`[data-paragraph-id="${target.paragraphId}"] .sidebar-row-label`).click();
-  const box = page.locator('.editor-textarea');
-  await box.waitFor();
+/** Types KEYSTROKES characters at the end of `box`, timing each from key press to the frame showing it. */
+async function typeAndTime(page, box) {
   await box.evaluate((el) => {
     el.focus();
     el.setSelectionRange(el.value.length, el.value.length);
-    // From the key press to the first frame whose text box holds the new character.
     window.__latencies = [];
     el.addEventListener('keydown', () => {
       const t0 = performance.now();
@@ -110,11 +109,45 @@ async function keystrokeLatency(browser, url, docId, target) {
     await page.keyboard.press('a');
     await page.waitForTimeout(50);
   }
-  const latencies = await page.evaluate(() => window.__latencies);
-  const length = await box.evaluate((el) => el.value.length);
-  await page.close();
-  return { latencies, length };
+  return page.evaluate(() => window.__latencies);
 }
+
+async function keystrokeLatency(browser, url, docId, target) {
+  const page = await browser.newPage();
+  await page.goto(`${url}#/pages/edit/index?docId=${docId}`);
+  await page.locator('.sidebar').waitFor();
+  await page.locator(`[data-chapter-id="${target.chapterId}"] .sidebar-arrow`).click();
+  await page.locator(`[data-paragraph-id="${target.paragraphId}"] .sidebar-row-label`).click();
+  const box = page.locator('.editor-textarea');
+  await box.waitFor();
+  const latencies = await typeAndTime(page, box);
+  const length = await box.evaluate((el) => el.value.length);
+  // The box's look, for the same text in a bare page (below).
+  const look = await box.evaluate((el) => {
+    const s = getComputedStyle(el);
+    return ['width', 'height', 'padding', 'font-family', 'font-size', 'line-height', 'white-space', 'overflow-wrap', 'word-break']
+      .map((p) => `${p}:${s.getPropertyValue(p)}`)
+      .join(';');
+  });
+  await page.close();
+  return { latencies, length, look };
+}
+
+/** The floor the browser sets: the same text in a bare text box of the same size and font. */
+async function bareTextareaLatency(browser, look, text) {
+  const page = await browser.newPage();
+  await page.setContent(`<textarea style="box-sizing:border-box;${look.replace(/"/g, "'")}"></textarea>`);
+  const box = page.locator('textarea');
+  await box.evaluate((el, value) => (el.value = value), text);
+  const latencies = await typeAndTime(page, box);
+  await page.close();
+  return latencies;
+}
+
+const keyLine = (label, latencies) =>
+  console.log(
+    `${label}: median ${median(latencies).toFixed(1)} ms, p95 ${percentile(latencies, 0.95).toFixed(1)} ms over ${latencies.length} keys`,
+  );
 
 const ws = await startWorkspace();
 const { svc, browser, rpc } = ws;
@@ -124,17 +157,19 @@ try {
   const large = await seed(rpc, { title: '100万字', chapters: 20, perChapter: 50, length: 1000, versions: 3 });
   // One paragraph close to the paragraph limit of 100000, leaving room for the keystrokes.
   const long = await seed(rpc, { title: '长段落', chapters: 1, perChapter: 1, length: 100000 - KEYSTROKES, versions: 1 });
+  const prose = await seed(rpc, { title: '长段落（分行）', chapters: 1, perChapter: 1, length: 100000 - KEYSTROKES, versions: 1, lineLength: 300 });
   console.log(`seeded in ${((Date.now() - t) / 1000).toFixed(1)} s`);
 
   const smallTimes = await timeOpen(browser, svc.url, small);
   console.log(`open 100000 chars (100 paragraphs):         median ${median(smallTimes)} ms  runs ${smallTimes.join(' ')}`);
   const largeTimes = await timeOpen(browser, svc.url, large);
   console.log(`open 1000000 chars (20 x 50 paragraphs x 3 v): median ${median(largeTimes)} ms  runs ${largeTimes.join(' ')}`);
-  const { latencies, length } = await keystrokeLatency(browser, svc.url, long.docId, long.first);
-  console.log(
-    `keystroke to text box, paragraph of ${length} chars: median ${median(latencies).toFixed(1)} ms, ` +
-      `p95 ${percentile(latencies, 0.95).toFixed(1)} ms over ${latencies.length} keys`,
-  );
+  // One line of 100000 characters: the worst case the text box can be given.
+  const { latencies, length, look } = await keystrokeLatency(browser, svc.url, long.docId, long.first);
+  keyLine(`keystroke to text box, paragraph of ${length} chars in one line`, latencies);
+  keyLine('  the same text in a bare text box', await bareTextareaLatency(browser, look, paragraphText(0, 100000 - KEYSTROKES)));
+  const lined = await keystrokeLatency(browser, svc.url, prose.docId, prose.first);
+  keyLine(`keystroke to text box, paragraph of ${lined.length} chars in lines of 300`, lined.latencies);
 } finally {
   await ws.close();
 }

@@ -34,6 +34,16 @@ export function Textarea({
 }: TextareaProps) {
   const ref = useRef<HTMLTextAreaElement>(null);
 
+  // The box keeps its own text and reports every change; `value` is written into it only when
+  // it changes from outside (another paragraph, a version, a sent question). React's controlled
+  // textarea would also rewrite the element's default text on every key, which costs over a
+  // millisecond per key in a paragraph of 100000 characters. Typing updates `value` in the same
+  // event, so a render never carries text older than the box holds.
+  useLayoutEffect(() => {
+    const el = ref.current;
+    if (el && el.value !== value) el.value = value;
+  }, [value]);
+
   useLayoutEffect(() => {
     const el = ref.current;
     if (!autoHeight || !el) return;
@@ -46,7 +56,6 @@ export function Textarea({
       ref={ref}
       className={cn('ws-textarea', className)}
       style={style}
-      value={value}
       placeholder={placeholder}
       disabled={disabled}
       maxLength={maxLength}
