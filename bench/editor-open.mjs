@@ -12,7 +12,7 @@
 import { startWorkspace } from '../e2e/tests/workspace-helpers.mjs';
 
 const RUNS = Number(process.argv[2] ?? 5);
-const KEYSTROKES = 30;
+const KEYSTROKES = 60;
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -75,10 +75,12 @@ async function timeOpen(browser, url, { docId, chapters, lastMarker }) {
     await page.goto(`${url}#/pages/edit/index?docId=${docId}`);
     await page.waitForFunction(
       // Only the last block is read: reading a million characters on every frame would take
-      // the main thread from the editor that is being measured.
+      // the main thread from the editor that is being measured. (A build from before the
+      // blocks has one element.)
       ([n, marker]) =>
         document.querySelectorAll('.sidebar-chapter').length === n &&
-        (document.querySelector('.editor-readonly-block:last-child')?.textContent ?? '').includes(marker),
+        ((document.querySelector('.editor-readonly-block:last-child') ?? document.querySelector('.editor-readonly'))
+          ?.textContent ?? '').includes(marker),
       [chapters, lastMarker],
     );
     // Shown means painted: a task queued from the next frame's callback runs after that frame.
@@ -107,7 +109,9 @@ async function typeAndTime(page, box) {
   });
   for (let i = 0; i < KEYSTROKES; i++) {
     await page.keyboard.press('a');
-    await page.waitForTimeout(50);
+    // A steady 50 ms is three frames exactly, which would press every key at the same point
+    // of the frame; the spread samples the whole frame.
+    await page.waitForTimeout(50 + ((i * 7) % 17));
   }
   return page.evaluate(() => window.__latencies);
 }
