@@ -12,10 +12,13 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(WorkerPool, TryRunRefusesOnlyWhenEveryWorkerIsBusy) {
-  WorkerPool pool(2);
   std::promise<void> release;
   std::shared_future<void> gate = release.get_future().share();
   std::atomic<int> started{0};
+  std::promise<void> ran;
+  // Declared after everything its jobs touch, so its threads are joined before those go: a
+  // worker woken by the gate may still be inside `gate.wait()` when the test body returns.
+  WorkerPool pool(2);
   auto hold = [&] {
     ++started;
     gate.wait();
@@ -25,11 +28,11 @@ TEST(WorkerPool, TryRunRefusesOnlyWhenEveryWorkerIsBusy) {
   while (!pool.tryRun(hold) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
   while (!pool.tryRun(hold) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
   while (started < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
-  ASSERT_EQ(started, 2);
+  // Not ASSERT: returning early would leave both workers waiting on the gate for ever.
+  EXPECT_EQ(started, 2);
   EXPECT_FALSE(pool.tryRun([] {}));
 
   // run() queues instead, and the queued job runs once a worker is free.
-  std::promise<void> ran;
   pool.run([&] { ran.set_value(); });
   release.set_value();
   EXPECT_EQ(ran.get_future().wait_for(5s), std::future_status::ready);
