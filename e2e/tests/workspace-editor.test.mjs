@@ -46,9 +46,9 @@ describe('editor', () => {
     await page.close();
   });
 
-  test('a long full text reads and copies as one text, also past the part drawn first', async () => {
+  test('a long full text selects as one text, and a jump to its end shows the end', async () => {
     const line = (i) => `第${i}行，雨打在窗上，灯下的人还在写。`.repeat(8);
-    const paragraphs = Array.from({ length: 12 }, (_, i) => [`${line(i)}\n${line(i + 100)}`]);
+    const paragraphs = Array.from({ length: 30 }, (_, i) => [`${line(i)}\n${line(i + 100)}`]);
     const seeded = await seedArticle(ws.rpc, { title: 'Long', chapters: [{ title: '第一章', paragraphs }] });
     const page = await ws.newPage();
     await ws.openEditor(page, seeded.docId);
@@ -56,7 +56,16 @@ describe('editor', () => {
     await view.waitFor();
     const expected = `# 第一章\n\n${paragraphs.map(([text]) => text).join('\n\n')}`;
     assert.ok((await view.locator('.editor-readonly-block').count()) > 1, 'the text is drawn in blocks');
-    assert.equal(await view.innerText(), expected);
+    // One jump to the end shows the end, although the last block was not drawn before it.
+    await view.evaluate((el) => (el.scrollTop = el.scrollHeight));
+    // The browser draws the blocks that came into view a few frames later.
+    await page.waitForTimeout(500);
+    const gap = await view.evaluate((el) =>
+      Math.round(el.lastElementChild.getBoundingClientRect().bottom - el.getBoundingClientRect().bottom),
+    );
+    assert.ok(gap <= 0, `the text ends ${gap}px below the view`);
+
+    // What a copy takes: the blocks not yet drawn are in the selection's text as well.
     const selected = await view.evaluate((el) => {
       getSelection().selectAllChildren(el);
       return getSelection().toString();

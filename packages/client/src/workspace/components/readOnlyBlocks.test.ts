@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { cutIntoBlocks } from './readOnlyBlocks';
+import { cutIntoBlocks, estimateBlockLines } from './readOnlyBlocks';
 
 describe('cutIntoBlocks', () => {
   it.each([
@@ -25,5 +25,17 @@ describe('cutIntoBlocks', () => {
       expect(block.length).toBeGreaterThanOrEqual(2000);
       expect(block.length).toBeLessThanOrEqual(2000 + longestLine);
     }
+  });
+});
+
+describe('estimateBlockLines', () => {
+  it.each([
+    ['an empty block still takes a line', '', 10, 1],
+    ['a line that fits', '夜色如墨', 10, 1],
+    ['a line that wraps', '夜'.repeat(25), 10, 3],
+    ['blank lines count', 'a\n\nb', 10, 3],
+    ['each line wraps on its own', `${'夜'.repeat(11)}\n${'雨'.repeat(9)}`, 10, 3],
+  ])('%s', (_name, block, charsPerLine, lines) => {
+    expect(estimateBlockLines(block, charsPerLine)).toBe(lines);
   });
 });

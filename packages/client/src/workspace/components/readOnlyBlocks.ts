@@ -19,3 +19,20 @@ export function cutIntoBlocks(text: string, size = 2000): string[] {
   blocks.push(text.slice(start));
   return blocks;
 }
+
+/**
+ * Lines a block takes when `charsPerLine` full-width characters fit on a line. Every character
+ * is counted as full width, so Latin text comes out taller than it is: a block drawn later then
+ * shrinks, and a jump to the end still lands on the end instead of short of it.
+ */
+export function estimateBlockLines(block: string, charsPerLine: number): number {
+  let lines = 0;
+  let start = 0;
+  for (;;) {
+    const end = block.indexOf('\n', start);
+    const length = (end < 0 ? block.length : end) - start;
+    lines += Math.max(1, Math.ceil(length / charsPerLine));
+    if (end < 0) return lines;
+    start = end + 1;
+  }
+}
