@@ -13,6 +13,8 @@ import { startWorkspace } from '../e2e/tests/workspace-helpers.mjs';
 
 const RUNS = Number(process.argv[2] ?? 5);
 const KEYSTROKES = 60;
+// Close to the paragraph limit of 100000, leaving room for the keystrokes.
+const LONG_PARAGRAPH = 100000 - KEYSTROKES;
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -159,9 +161,8 @@ try {
   let t = Date.now();
   const small = await seed(rpc, { title: '10万字', chapters: 10, perChapter: 10, length: 1000, versions: 1 });
   const large = await seed(rpc, { title: '100万字', chapters: 20, perChapter: 50, length: 1000, versions: 3 });
-  // One paragraph close to the paragraph limit of 100000, leaving room for the keystrokes.
-  const long = await seed(rpc, { title: '长段落', chapters: 1, perChapter: 1, length: 100000 - KEYSTROKES, versions: 1 });
-  const prose = await seed(rpc, { title: '长段落（分行）', chapters: 1, perChapter: 1, length: 100000 - KEYSTROKES, versions: 1, lineLength: 300 });
+  const long = await seed(rpc, { title: '长段落', chapters: 1, perChapter: 1, length: LONG_PARAGRAPH, versions: 1 });
+  const prose = await seed(rpc, { title: '长段落（分行）', chapters: 1, perChapter: 1, length: LONG_PARAGRAPH, versions: 1, lineLength: 300 });
   console.log(`seeded in ${((Date.now() - t) / 1000).toFixed(1)} s`);
 
   const smallTimes = await timeOpen(browser, svc.url, small);
@@ -171,7 +172,7 @@ try {
   // One line of 100000 characters: the worst case the text box can be given.
   const { latencies, length, look } = await keystrokeLatency(browser, svc.url, long.docId, long.first);
   keyLine(`keystroke to text box, paragraph of ${length} chars in one line`, latencies);
-  keyLine('  the same text in a bare text box', await bareTextareaLatency(browser, look, paragraphText(0, 100000 - KEYSTROKES)));
+  keyLine('  the same text in a bare text box', await bareTextareaLatency(browser, look, paragraphText(0, LONG_PARAGRAPH)));
   const lined = await keystrokeLatency(browser, svc.url, prose.docId, prose.first);
   keyLine(`keystroke to text box, paragraph of ${lined.length} chars in lines of 300`, lined.latencies);
 } finally {
