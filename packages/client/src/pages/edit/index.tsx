@@ -3,7 +3,7 @@ import { useT } from '../../core/i18n';
 import { LayoutShell } from '../../core/layout/LayoutShell';
 import { useUiStore } from '../../core/layout/uiStore';
 import { usePageQuery } from '../../core/router';
-import { setCloseHandler } from '../../core/desktop/closeRequest';
+import { reportUnsaved, setCloseHandler } from '../../core/desktop/closeRequest';
 import { client } from '../../core/rpc';
 import { Spinner } from '../../core/ui/Spinner';
 import { AiPanel } from '../../assistant/AiPanel';
@@ -153,6 +153,9 @@ export default function DocumentEditPage() {
   useEffect(() => {
     useEditorStatusStore.getState().syncEditorState(dirty, saving, doSave);
   }, [dirty, saving, doSave]);
+  // The shell lets a shutdown or an installer go ahead at once only while nothing is unsaved.
+  useEffect(() => reportUnsaved(dirty), [dirty]);
+  useEffect(() => () => reportUnsaved(false), []);
 
   // The shell's close request: the typed text is written as a snapshot at once, then the guard
   // answers (close now, or ask first when the text is unsaved).
