@@ -41,22 +41,26 @@ TEST(PortableMode, TheMarkerBesideTheProgramMovesEveryFolderBesideIt) {
     EXPECT_EQ(env("LANG"), "zh_CN.UTF-8");
     const Environment service = portable_service_environment(data);
     const Environment expected = {{"QUILLORA_CONFIG_DIR", (dir / "data" / "config").string()},
-                                  {"QUILLORA_DATA_DIR", (dir / "data" / "Quillora").string()}};
+                                  {"LOCALAPPDATA", (dir / "data").string()},
+                                  {"QUILLORA_DATA_DIR", ""}};
     EXPECT_EQ(service, expected);
     fs::remove_all(dir);
 }
 
-// The portable folders win over what the environment says, and reach the service once.
+// The portable folders win over what the environment says, and reach the service once; a
+// forced data folder is cleared so that the one chosen in the settings still counts.
 TEST(PortableMode, ServiceFoldersReplaceInheritedOnes) {
     const auto settings = service_launch_settings("/p/quillora-server", 37800, "/p/dist-h5",
-                                                  {{"QUILLORA_DATA_DIR", "/elsewhere"}, {"PATH", "/bin"}},
+                                                  {{"QUILLORA_DATA_DIR", "/elsewhere"}, {"PATH", "/bin"},
+                                                   {"LOCALAPPDATA", "/home/u/local"}},
                                                   portable_service_environment(fs::path("/p/data")));
     const Environment expected = {{"PATH", "/bin"},
                                   {"PORT", "37800"},
                                   {"HOST", "127.0.0.1"},
                                   {"QUILLORA_WEB_ROOT", "/p/dist-h5"},
                                   {"QUILLORA_CONFIG_DIR", "/p/data/config"},
-                                  {"QUILLORA_DATA_DIR", "/p/data/Quillora"}};
+                                  {"LOCALAPPDATA", "/p/data"},
+                                  {"QUILLORA_DATA_DIR", ""}};
     EXPECT_EQ(settings.environment, expected);
 }
 

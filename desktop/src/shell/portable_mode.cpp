@@ -33,8 +33,12 @@ EnvLookup shell_environment() {
 
 Environment portable_service_environment(const std::optional<std::filesystem::path>& portable) {
     if (!portable) return {};
+    // The service's default data folder is "Quillora" under LOCALAPPDATA: pointed at the
+    // portable folder it stays the default, so a data folder chosen in the settings still
+    // takes effect (a forced QUILLORA_DATA_DIR would silently override that choice).
     return {{"QUILLORA_CONFIG_DIR", path_text(*portable / "config")},
-            {"QUILLORA_DATA_DIR", path_text(*portable / "Quillora")}};
+            {"LOCALAPPDATA", path_text(*portable)},
+            {"QUILLORA_DATA_DIR", ""}};
 }
 
 }  // namespace quillora

@@ -22,7 +22,8 @@ EnvLookup shell_environment(const EnvLookup& base, const std::optional<std::file
 // The same for this process (the program's own location decides).
 EnvLookup shell_environment();
 
-// What the service must be told in a portable copy: its settings and data folders.
+// What the service must be told in a portable copy: its settings folder, and a default
+// data folder beside the program.
 Environment portable_service_environment(const std::optional<std::filesystem::path>& portable);
 
 }  // namespace quillora

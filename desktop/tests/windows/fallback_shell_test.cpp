@@ -14,6 +14,7 @@
 #include "shell/child_process.h"
 #include "shell/loopback_tcp.h"
 #include "shell/menu_language.h"
+#include "shell/navigation_policy.h"
 #include "shell/readiness_probe.h"
 #include "shell/wide_text.h"
 #include "shell_layout.h"

@@ -65,11 +65,9 @@ describe('the unsaved-text report to the shell', () => {
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
     invoke.mockRejectedValueOnce(new Error('bridge gone'));
     reportUnsaved(true);
-    await Promise.resolve();
-    await Promise.resolve();
+    await vi.waitFor(() => expect(error).toHaveBeenCalled());
     reportUnsaved(true);
     expect(invoke).toHaveBeenCalledTimes(2);
-    expect(error).toHaveBeenCalled();
     error.mockRestore();
   });
 
