@@ -73,6 +73,9 @@ TEST(PortChoice, RemembersFreeThenTheAppsOwnPortsThenTheSystems) {
 TEST(PortChoice, ATakenAppPortIsSteppedOverWithRealSockets) {
     int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(listener, 0);
+    // Connections of an earlier run still closing on the port must not make it look taken.
+    const int reuse = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
