@@ -1,4 +1,5 @@
 #include "shell/portable_mode.h"
+#include "shell/install_layout.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -37,11 +38,11 @@ TEST(PortableMode, TheMarkerBesideTheProgramMovesEveryFolderBesideIt) {
     ASSERT_TRUE(data);
     EXPECT_EQ(*data, dir / "data");
     const EnvLookup env = shell_environment(base, data);
-    EXPECT_EQ(env("LOCALAPPDATA"), (dir / "data").string());
+    EXPECT_EQ(env("LOCALAPPDATA"), path_text(dir / "data"));
     EXPECT_EQ(env("LANG"), "zh_CN.UTF-8");
     const Environment service = portable_service_environment(data);
-    const Environment expected = {{"QUILLORA_CONFIG_DIR", (dir / "data" / "config").string()},
-                                  {"LOCALAPPDATA", (dir / "data").string()},
+    const Environment expected = {{"QUILLORA_CONFIG_DIR", path_text(dir / "data" / "config")},
+                                  {"LOCALAPPDATA", path_text(dir / "data")},
                                   {"QUILLORA_DATA_DIR", ""}};
     EXPECT_EQ(service, expected);
     fs::remove_all(dir);
@@ -58,7 +59,7 @@ TEST(PortableMode, ServiceFoldersReplaceInheritedOnes) {
                                   {"PORT", "37800"},
                                   {"HOST", "127.0.0.1"},
                                   {"QUILLORA_WEB_ROOT", "/p/dist-h5"},
-                                  {"QUILLORA_CONFIG_DIR", "/p/data/config"},
+                                  {"QUILLORA_CONFIG_DIR", path_text(fs::path("/p/data") / "config")},
                                   {"LOCALAPPDATA", "/p/data"},
                                   {"QUILLORA_DATA_DIR", ""}};
     EXPECT_EQ(settings.environment, expected);

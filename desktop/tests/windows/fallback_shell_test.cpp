@@ -77,18 +77,25 @@ void start(ShellRun& run, const fs::path& program, Environment env) {
     });
 }
 
-// The fallback window of process `pid`, once it is there.
+// The fallback window of process `pid`, once it is shown (with its controls in place).
 HWND wait_for_fallback_window(long pid, int seconds) {
     for (int i = 0; i < seconds * 10; ++i) {
         for (HWND w = FindWindowW(kFallbackWindowClass, nullptr); w != nullptr;
              w = FindWindowExW(nullptr, w, kFallbackWindowClass, nullptr)) {
             DWORD owner = 0;
             GetWindowThreadProcessId(w, &owner);
-            if (static_cast<long>(owner) == pid) return w;
+            if (static_cast<long>(owner) == pid && IsWindowVisible(w)) return w;
         }
         Sleep(100);
     }
     return nullptr;
+}
+
+// What the fake Edge recorded, once it has (it runs on its own beside the shell).
+std::string edge_record(const fs::path& file) {
+    std::string text;
+    for (int i = 0; i < 100 && (text = test::read_file(file)).empty(); ++i) Sleep(100);
+    return text;
 }
 
 std::vector<std::string> child_texts(HWND window) {
@@ -132,7 +139,7 @@ TEST_P(FallbackShell, OpensTheAppInEdgeAndRunsUntilQuit) {
     ASSERT_NE(window, nullptr) << run.text();
 
     // Edge was asked for an app window on the service, with our own profile.
-    const std::string recorded = test::read_file(dir / "edge.txt");
+    const std::string recorded = edge_record(dir / "edge.txt");
     const auto port = port_in(recorded);
     ASSERT_TRUE(port) << recorded;
     const std::string url = "http://127.0.0.1:" + std::to_string(*port) + "/";
@@ -190,7 +197,7 @@ TEST(PortableShell, KeepsItsLogProfileAndArticlesBesideItself) {
     start(run, dir / "quillora.exe", env);
     const HWND window = wait_for_fallback_window(run.process->id(), 60);
     ASSERT_NE(window, nullptr) << run.text();
-    const std::string recorded = test::read_file(dir / "edge.txt");
+    const std::string recorded = edge_record(dir / "edge.txt");
     EXPECT_NE(recorded.find(path_text(dir / "data" / "quillora" / "EdgeApp")), std::string::npos) << recorded;
     EXPECT_TRUE(fs::exists(dir / "data" / "quillora" / "crash.log"));
     EXPECT_FALSE(fs::exists(dir / "local" / "quillora" / "crash.log"));

@@ -135,6 +135,7 @@ TEST_F(RuntimeDetection, TheInstallerAndTheProgramAgree) {
         clear();
         std::error_code ignored;
         fs::remove_all(dir_, ignored);
+        fs::create_directories(dir_);
         apply(c.registry);
         for (const auto& [machine, version] : c.files) install_files(machine ? machine_root_ : user_root_, version);
 

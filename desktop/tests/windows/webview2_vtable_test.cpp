@@ -83,9 +83,9 @@ TEST(WebView2Vtable, ICoreWebView2ControllerAndEnvironment) {
         {"put_Bounds", 6, slot_of<C>([](C* i) { i->put_Bounds(RECT{}); })},
         {"MoveFocus", 12, slot_of<C>([](C* i) { i->MoveFocus(Programmatic); })},
         {"add_AcceleratorKeyPressed", 19, slot_of<C>([](C* i) { i->add_AcceleratorKeyPressed(nullptr, nullptr); })},
-        {"NotifyParentWindowPositionChanged", 24, slot_of<C>([](C* i) { i->NotifyParentWindowPositionChanged(); })},
-        {"Close", 25, slot_of<C>([](C* i) { i->Close(); })},
-        {"get_CoreWebView2", 26, slot_of<C>([](C* i) { i->get_CoreWebView2(nullptr); })},
+        {"NotifyParentWindowPositionChanged", 23, slot_of<C>([](C* i) { i->NotifyParentWindowPositionChanged(); })},
+        {"Close", 24, slot_of<C>([](C* i) { i->Close(); })},
+        {"get_CoreWebView2", 25, slot_of<C>([](C* i) { i->get_CoreWebView2(nullptr); })},
         {"CreateCoreWebView2Controller", 3, slot_of<E>([](E* i) { i->CreateCoreWebView2Controller(nullptr, nullptr); })},
     });
 }
