@@ -4,16 +4,22 @@ import { useT } from '../core/i18n';
 import { useIsMobile } from '../core/layout/useIsMobile';
 import { SlotHost } from '../core/plugins/SlotHost';
 import { Icon } from '../core/ui/Icon';
+import { LocalLinkContext, type LocalLinkOpener } from '../core/ui/Markdown';
 import { showErrorToast } from '../core/ui/toast';
 import { cn } from '../core/ui/utils';
 import { Textarea } from '../workspace/components/Textarea';
+import { useChapterStore } from '../workspace/stores/chapterStore';
+import { useParagraphStore } from '../workspace/stores/paragraphStore';
 import { useReviewStore } from '../workspace/stores/reviewStore';
 import { useChatControlStore } from './chatControlStore';
 import { ConversationTabs } from './ConversationTabs';
 import { listKey, useConversationStore } from './conversationStore';
 import { MessageList } from './MessageList';
+import { parsePlace, resolvePlace } from './novelPlaces';
+import { NovelReviewBar } from './NovelReviewBar';
 import type { Conversation, Turn } from './types';
 import { useChatSession } from './useChatSession';
+import { useNovelReview, type FinalOutcome } from './useNovelReview';
 import { useStickToBottom } from './useStickToBottom';
 import { viewTarget } from './viewTarget';
 import './assistant.css';
@@ -33,6 +39,9 @@ export interface AiPanelProps {
   /** Raised by the page when the Review button asks for a review. */
   autoReview: boolean;
   onAutoReviewDone: () => void;
+  /** Open a chapter or a paragraph in the editor (links in a whole-novel review). */
+  onOpenChapter?: (chapterId: string) => void;
+  onOpenParagraph?: (chapterId: string, paragraphId: string) => void;
 }
 
 const NO_CONVERSATIONS: Conversation[] = [];
@@ -58,7 +67,8 @@ export function AiPanel(props: AiPanelProps) {
   }, [stick]);
   const session = useChatSession({ docId, target, versionId }, onRequestStart);
   // The operations are stable across renders; the session object itself is not.
-  const { activeConvId, setActiveConvId, setError, sendRequest, handleAbort, createConversationForView, isRunning } = session;
+  const { activeConvId, setActiveConvId, setError, sendRequest, handleAbort, stopConversation, createConversationForView, isRunning } =
+    session;
 
   const listed = useConversationStore((s) => (s.docId === docId ? s.conversations[key] : undefined)) ?? NO_CONVERSATIONS;
   const { closing } = session;
@@ -169,6 +179,37 @@ export function AiPanel(props: AiPanelProps) {
     })();
   }, [props.autoReview, t, createConversationForView, sendRequest, setActiveConvId]);
 
+  // The whole-novel review: its last step is a chat turn in the full text's conversations.
+  const novelConv = useRef<string | null>(null);
+  const runFinal = useCallback(async (): Promise<FinalOutcome> => {
+    const conv = await useConversationStore.getState().createConversation(docId, 'casual', docId);
+    novelConv.current = conv.id;
+    if (latest.current.viewingFullText) setActiveConvId(conv.id);
+    return new Promise<FinalOutcome>((ended) => {
+      const question = t('ai.novelReviewRequest');
+      void sendRequest({ kind: 'message', question, hidden: true, convId: conv.id, reviewType: 'novel', onEnded: ended }).finally(() =>
+        ended({ outcome: 'failed', error: t('ai.requestFailed') }),
+      );
+    });
+  }, [docId, t, sendRequest, setActiveConvId]);
+  const stopFinal = useCallback(() => stopConversation(novelConv.current), [stopConversation]);
+  const novel = useNovelReview({ docId, measuring: target.reviewType === 'fulltext', runFinal, stopFinal });
+  const novelRunning = novel.state.phase === 'reading' || novel.state.phase === 'final';
+
+  // Chapters and paragraphs named by such a review open in the editor.
+  const places = useMemo<LocalLinkOpener>(
+    () => ({
+      canOpen: (place) => parsePlace(place) !== null,
+      open: (place) => {
+        const found = resolvePlace(place, useChapterStore.getState().chapters, useParagraphStore.getState().paragraphsByChapter);
+        if (!found) showErrorToast(t('novel.placeGone'));
+        else if (found.paragraphId) latest.current.onOpenParagraph?.(found.chapterId, found.paragraphId);
+        else latest.current.onOpenChapter?.(found.chapterId);
+      },
+    }),
+    [t],
+  );
+
   const onSelectAnswer = useCallback(
     (turn: Turn, index: number) => {
       useConversationStore.getState().selectAnswer(docId, turn.id, index).catch(() => {});
@@ -201,7 +242,20 @@ export function AiPanel(props: AiPanelProps) {
           </div>
         }
       />
+      {(target.reviewType === 'fulltext' || novelRunning) && (
+        <NovelReviewBar
+          state={novel.state}
+          offer={novel.offer}
+          onStart={novel.start}
+          onConfirm={novel.confirm}
+          onCancel={novel.cancel}
+          onStop={novel.stop}
+          onRetry={novel.retry}
+          onDismiss={novel.dismiss}
+        />
+      )}
       <div className="ai-body">
+        <LocalLinkContext.Provider value={places}>
         <SlotHost
           slot="aipanel.body"
           defaults={
@@ -220,6 +274,7 @@ export function AiPanel(props: AiPanelProps) {
             />
           }
         />
+        </LocalLinkContext.Provider>
       </div>
       <SlotHost
         slot="aipanel.foot"

@@ -210,10 +210,24 @@ export default function DocumentEditPage() {
           currentDraftId={activeDraftId}
           autoReview={autoReview}
           onAutoReviewDone={endAutoReview}
+          onOpenChapter={guard.handleSelectChapter}
+          onOpenParagraph={guard.handleSelectParagraph}
         />
       </div>
     ),
-    [docId, view.selection, reviewContext, view.editingAttachmentId, view.viewingChapterId, view.viewingFullText, activeDraftId, autoReview, endAutoReview],
+    [
+      docId,
+      view.selection,
+      reviewContext,
+      view.editingAttachmentId,
+      view.viewingChapterId,
+      view.viewingFullText,
+      activeDraftId,
+      autoReview,
+      endAutoReview,
+      guard.handleSelectChapter,
+      guard.handleSelectParagraph,
+    ],
   );
 
   if (booting) {
