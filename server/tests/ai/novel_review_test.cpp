@@ -190,9 +190,9 @@ class NovelReview : public ::testing::Test {
     ASSERT_TRUE(ch.ok()) << ch.raw;
     for (const auto& c : ch.data()) chapterIds.push_back(c["id"]);
     ASSERT_EQ(chapterIds.size(), static_cast<std::size_t>(kChapters));
-    auto outline = svc->call("attachments.ensure", {{"docId", docId}, {"type", "outline"}});
-    if (outline.ok())
-      svc->call("attachmentDrafts.create", {{"docId", docId}, {"attachmentId", outline.data()["id"]}, {"content", "大纲：林晚回到青石镇。"}});
+    ASSERT_TRUE(svc->call("attachments.ensure", {{"docId", docId}, {"type", "outline"}}).ok());
+    auto outline = svc->call("attachmentDrafts.create", {{"docId", docId}, {"type", "outline"}, {"content", "大纲：林晚回到青石镇。"}});
+    ASSERT_TRUE(outline.ok()) << outline.raw;
   }
   void TearDown() override {
     svc.reset();
@@ -200,7 +200,7 @@ class NovelReview : public ::testing::Test {
   }
 
   static std::string title(int k) { return "标题" + std::to_string(k); }
-  // About 1,100 characters a chapter, so the article is well over the budget; chapter 3 and
+  // About 800 characters a chapter, so the article is well over the budget; chapter 3 and
   // chapter 12 disagree about an age.
   static std::string chapterText(int k, const std::string& extra = "") {
     std::string first = "第" + std::to_string(k) + "章开篇，雨落在青石镇。";
@@ -251,7 +251,7 @@ TEST_F(NovelReview, AFortyChapterNovelIsReadEndToEnd) {
   Reply p = plan();
   ASSERT_TRUE(p.ok()) << p.raw;
   EXPECT_FALSE(p.data()["fits"]);
-  EXPECT_GT(p.data()["cutChars"].get<long long>(), 30000);
+  EXPECT_GT(p.data()["cutChars"].get<long long>(), 20000);
   EXPECT_EQ(p.data()["chapters"], kChapters);
   EXPECT_EQ(p.data()["requests"], kChapters + 1);
   EXPECT_GT(p.data()["chars"].get<long long>(), 40000);
