@@ -160,3 +160,19 @@ describe('whole-novel review in the assistant panel', { timeout: 20000 }, () => 
     expect(screen.queryByRole('button', { name: '逐章通读' })).toBeNull();
   });
 });
+
+describe('regenerating a whole-novel review', () => {
+  it('asks for the review of the whole book again, not for a full-text review', async () => {
+    const bodies = stubChat();
+    const novelTurn = { ...makeTurn('t9', 'nc', 1, false), question: { content: '请通读全书，审阅整体，并列出前后矛盾之处。', questionVisible: false } };
+    fakeRpc({
+      'conversations.list': () => [{ id: 'nc', type: 'casual', timeCreated: '2026-01-01T00:00:00Z' }],
+      'novelReview.plan': () => ({ ...plan([unit(1)]), fits: true }),
+      'turns.list': () => [novelTurn],
+    });
+    panel();
+    fireEvent.click(await screen.findByRole('button', { name: '重新生成回答' }));
+    await waitFor(() => expect(bodies).toHaveLength(1));
+    expect(bodies[0]).toMatchObject({ reviewType: 'novel', turnId: 't9' });
+  });
+});

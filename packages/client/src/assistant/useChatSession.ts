@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { flushSync } from 'react-dom';
 import { eventBus } from '../core/bus';
-import { t } from '../core/i18n';
+import { t, textsOf } from '../core/i18n';
 import { client } from '../core/rpc';
 import { questionMessages, retryMessages } from './chatMessages';
 import { useConversationStore } from './conversationStore';
@@ -148,7 +148,11 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
             turnId,
             answerId: turn.answers[turn.currentAnswerIndex]?.id,
             messages: retryMessages(turns, index),
-            reviewType: target.reviewType,
+            // A whole-novel review is regenerated as one, from what its chapter passes kept.
+            reviewType:
+              turn.question.questionVisible === false && textsOf('ai.novelReviewRequest').includes(turn.question.content)
+                ? 'novel'
+                : target.reviewType,
           };
         }
 
