@@ -8,14 +8,12 @@ import { LocalLinkContext, type LocalLinkOpener } from '../core/ui/Markdown';
 import { showErrorToast } from '../core/ui/toast';
 import { cn } from '../core/ui/utils';
 import { Textarea } from '../workspace/components/Textarea';
-import { useChapterStore } from '../workspace/stores/chapterStore';
-import { useParagraphStore } from '../workspace/stores/paragraphStore';
 import { useReviewStore } from '../workspace/stores/reviewStore';
 import { useChatControlStore } from './chatControlStore';
 import { ConversationTabs } from './ConversationTabs';
 import { listKey, useConversationStore } from './conversationStore';
 import { MessageList } from './MessageList';
-import { parsePlace, resolvePlace } from './novelPlaces';
+import { parsePlace, type NovelPlace } from './novelPlaces';
 import { NovelReviewBar } from './NovelReviewBar';
 import type { Conversation, Turn } from './types';
 import { useChatSession } from './useChatSession';
@@ -39,9 +37,8 @@ export interface AiPanelProps {
   /** Raised by the page when the Review button asks for a review. */
   autoReview: boolean;
   onAutoReviewDone: () => void;
-  /** Open a chapter or a paragraph in the editor (links in a whole-novel review). */
-  onOpenChapter?: (chapterId: string) => void;
-  onOpenParagraph?: (chapterId: string, paragraphId: string) => void;
+  /** Opens in the editor a chapter or paragraph that a whole-novel review names. */
+  onOpenPlace?: (place: NovelPlace) => void;
 }
 
 const NO_CONVERSATIONS: Conversation[] = [];
@@ -201,13 +198,11 @@ export function AiPanel(props: AiPanelProps) {
     () => ({
       canOpen: (place) => parsePlace(place) !== null,
       open: (place) => {
-        const found = resolvePlace(place, useChapterStore.getState().chapters, useParagraphStore.getState().paragraphsByChapter);
-        if (!found) showErrorToast(t('novel.placeGone'));
-        else if (found.paragraphId) latest.current.onOpenParagraph?.(found.chapterId, found.paragraphId);
-        else latest.current.onOpenChapter?.(found.chapterId);
+        const parsed = parsePlace(place);
+        if (parsed) latest.current.onOpenPlace?.(parsed);
       },
     }),
-    [t],
+    [],
   );
 
   const onSelectAnswer = useCallback(

@@ -16,7 +16,8 @@ describe('places named by a whole-novel review', () => {
     ['ch2-p1x', null],
     ['__proto__', null],
   ])('%s', (place, expected) => {
-    expect(resolvePlace(place, chapters, paragraphs)).toEqual(expected);
+    const parsed = parsePlace(place);
+    expect(parsed && resolvePlace(parsed, chapters, paragraphs)).toEqual(expected);
   });
 
   it('only the review forms count as places', () => {

@@ -22,13 +22,12 @@ export function parsePlace(place: string): NovelPlace | null {
  * loaded or no longer there leaves the chapter. Null when the chapter does not exist.
  */
 export function resolvePlace(
-  place: string,
+  place: NovelPlace,
   chapters: ReadonlyArray<{ id: string }>,
   paragraphsByChapter: Readonly<Record<string, ReadonlyArray<{ id: string }> | undefined>>,
 ): { chapterId: string; paragraphId?: string } | null {
-  const parsed = parsePlace(place);
-  const chapter = parsed ? chapters[parsed.chapter - 1] : undefined;
-  if (!parsed || !chapter) return null;
-  const paragraph = parsed.paragraph ? paragraphsByChapter[chapter.id]?.[parsed.paragraph - 1] : undefined;
+  const chapter = chapters[place.chapter - 1];
+  if (!chapter) return null;
+  const paragraph = place.paragraph ? paragraphsByChapter[chapter.id]?.[place.paragraph - 1] : undefined;
   return paragraph ? { chapterId: chapter.id, paragraphId: paragraph.id } : { chapterId: chapter.id };
 }

@@ -1,6 +1,4 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { useChapterStore } from '../workspace/stores/chapterStore';
-import { useParagraphStore } from '../workspace/stores/paragraphStore';
 import { deferred, fakeRpc } from '../workspace/testing/fakeRpc';
 import { AiPanel, type AiPanelProps } from './AiPanel';
 import { resetConversationStore } from './conversationStore';
@@ -55,8 +53,7 @@ function panel(over: Partial<AiPanelProps> = {}) {
     currentDraftId: '',
     autoReview: false,
     onAutoReviewDone: () => {},
-    onOpenChapter: vi.fn(),
-    onOpenParagraph: vi.fn(),
+    onOpenPlace: vi.fn(),
     ...over,
   };
   render(<AiPanel {...props} />);
@@ -76,10 +73,6 @@ function serviceWith(units: NovelUnit[], read: (params: Record<string, unknown>)
   });
 }
 
-beforeEach(() => {
-  useChapterStore.setState({ docId: 'd1', chapters: [1, 2, 3].map((i) => ({ id: `c${i}`, title: `第${i}章` })) as never });
-  useParagraphStore.setState({ paragraphsByChapter: { c2: [{ id: 'p1' }, { id: 'p2' }] } as never });
-});
 afterEach(() => {
   vi.unstubAllGlobals();
   resetConversationStore();
@@ -106,9 +99,9 @@ describe('whole-novel review in the assistant panel', { timeout: 20000 }, () => 
     expect(bodies[0]).toMatchObject({ reviewType: 'novel', convId: 'nc', turnId: 't1' });
 
     fireEvent.click(await screen.findByRole('link', { name: '第2章第2段' }));
-    expect(props.onOpenParagraph).toHaveBeenCalledWith('c2', 'p2');
+    expect(props.onOpenPlace).toHaveBeenCalledWith({ chapter: 2, paragraph: 2 });
     fireEvent.click(screen.getByRole('link', { name: '第1章' }));
-    expect(props.onOpenChapter).toHaveBeenCalledWith('c1');
+    expect(props.onOpenPlace).toHaveBeenLastCalledWith({ chapter: 1 });
   });
 
   it('stops at once, and a resumed run starts from a new estimate', async () => {
