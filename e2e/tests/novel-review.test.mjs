@@ -62,6 +62,7 @@ describe('whole-novel review', () => {
     // The finding names chapter 12: its link opens that chapter's paragraph in the editor.
     await answer.getByRole('link', { name: '第12章第1段' }).click();
     await expectTextbox(page, chapterText(12));
+    await page.screenshot({ path: shotPath('novel-review-opened-light.png') });
     assert.match(await page.title(), /标题12/);
     assert.deepEqual(pageErrors(page), []);
   });
