@@ -1,13 +1,14 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { flushSync } from 'react-dom';
 import { eventBus } from '../core/bus';
-import { t } from '../core/i18n';
+import { t, textsOf } from '../core/i18n';
 import { client } from '../core/rpc';
 import { questionMessages, retryMessages } from './chatMessages';
 import { useConversationStore } from './conversationStore';
 import { isAbortError, streamAiResponse } from './streamAiResponse';
 import { chatStreams, type StreamTicket } from './streamQueue';
-import type { ChatRequest } from './types';
+import type { ChatRequest, ReviewType } from './types';
+import type { FinalOutcome } from './useNovelReview';
 import type { ViewTarget } from './viewTarget';
 
 /** The text received so far by a conversation's running request. */
@@ -42,6 +43,10 @@ export type SendOrder =
       review?: boolean;
       /** Called once the request holds its place in the stream queue. */
       onSubmitted?: () => void;
+      /** What the service is to review instead of the current view (the whole-novel review). */
+      reviewType?: ReviewType;
+      /** Called once the request has ended, with how it ended. */
+      onEnded?: (end: FinalOutcome) => void;
     }
   | { kind: 'retry'; turnId: string };
 
@@ -108,6 +113,7 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
       let entry: RunningRequest | undefined;
       let turnId: string | undefined;
       let failed = false;
+      let failure = '';
       try {
         let request: ChatRequest;
         if (order.kind === 'message') {
@@ -125,7 +131,7 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
             convId,
             turnId,
             messages: questionMessages(before, order.question),
-            reviewType: target.reviewType,
+            reviewType: order.reviewType ?? target.reviewType,
             reviewFocus: focus,
           };
         } else {
@@ -142,7 +148,11 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
             turnId,
             answerId: turn.answers[turn.currentAnswerIndex]?.id,
             messages: retryMessages(turns, index),
-            reviewType: target.reviewType,
+            // A whole-novel review is regenerated as one, from what its chapter passes kept.
+            reviewType:
+              turn.question.questionVisible === false && textsOf('ai.novelReviewRequest').includes(turn.question.content)
+                ? 'novel'
+                : target.reviewType,
           };
         }
 
@@ -168,13 +178,19 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
           {
             onThinking: (thinking) => flushSync(() => patchStream(docId, requestConv, { thinking })),
             onContent: (content) => flushSync(() => patchStream(docId, requestConv, { content })),
-            onError: (message) => setError(message),
+            onError: (message) => {
+              failure = message;
+              setError(message);
+            },
           },
           entry.controller.signal,
         );
       } catch (err) {
         failed = true;
-        if (!isAbortError(err)) setError(failureMessage(err));
+        if (!isAbortError(err)) {
+          failure = failureMessage(err);
+          setError(failure);
+        }
       } finally {
         entry?.ticket?.send(failed ? 'fail' : 'finish');
         if (determined) {
@@ -188,19 +204,29 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
           }
           if (review) eventBus.emit(failed ? 'review:failed' : 'review:completed', { turnId, focus });
         }
+        if (order.kind === 'message' && order.onEnded) {
+          const stopped = entry?.controller.signal.aborted ?? false;
+          order.onEnded(
+            stopped ? { outcome: 'stopped', error: '' } : failure || failed ? { outcome: 'failed', error: failure } : { outcome: 'done', error: '' },
+          );
+        }
       }
     },
     [createConversationForView, patchStream],
   );
 
+  /** Stops a conversation's request at once. */
+  const stopConversation = useCallback(
+    (convId: string | null) => {
+      const entry = convId ? running.current.get(convId) : undefined;
+      if (!convId || !entry) return;
+      stopRequest(convId, entry);
+      patchStream(entry.docId, convId, { streaming: false, queued: false });
+    },
+    [patchStream, stopRequest],
+  );
   /** The stop button: the active conversation's request ends at once. */
-  const handleAbort = useCallback(() => {
-    const convId = latest.current.activeConvId;
-    const entry = convId ? running.current.get(convId) : undefined;
-    if (!convId || !entry) return;
-    stopRequest(convId, entry);
-    patchStream(entry.docId, convId, { streaming: false, queued: false });
-  }, [patchStream, stopRequest]);
+  const handleAbort = useCallback(() => stopConversation(latest.current.activeConvId), [stopConversation]);
 
   /** Closing a tab: its running request is stopped, then the conversation deleted. */
   const deleteConversation = useCallback(
@@ -260,6 +286,7 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
     setStreamThinkingExpanded,
     sendRequest,
     handleAbort,
+    stopConversation,
     deleteConversation,
     createConversationForView,
     isRunning,

@@ -7,6 +7,8 @@ import { setCloseHandler } from '../../core/desktop/closeRequest';
 import { client } from '../../core/rpc';
 import { Spinner } from '../../core/ui/Spinner';
 import { AiPanel } from '../../assistant/AiPanel';
+import { resolvePlace, type NovelPlace } from '../../assistant/novelPlaces';
+import { showErrorToast } from '../../core/ui/toast';
 import { slotName } from '../../workspace/attachmentDisplayName';
 import { CompareDialog } from '../../workspace/compare/CompareDialog';
 import { compareTargetOf } from '../../workspace/compare/versionHistory';
@@ -194,6 +196,18 @@ export default function DocumentEditPage() {
     })();
   }, [reviewSeq, docId, doSave]);
 
+  // A chapter or paragraph named by a whole-novel review, as the article is now.
+  const { handleSelectChapter, handleSelectParagraph } = guard;
+  const openPlace = useCallback(
+    (place: NovelPlace) => {
+      const found = resolvePlace(place, useChapterStore.getState().chapters, useParagraphStore.getState().paragraphsByChapter);
+      if (!found) showErrorToast(t('novel.placeGone'));
+      else if (found.paragraphId) handleSelectParagraph(found.chapterId, found.paragraphId);
+      else handleSelectChapter(found.chapterId);
+    },
+    [t, handleSelectChapter, handleSelectParagraph],
+  );
+
   // The assistant panel does not depend on the typed text: the same element lets React skip it
   // on every keystroke instead of redrawing the whole conversation.
   const activeDraftId = dm.activeCurrentDraftId;
@@ -210,10 +224,22 @@ export default function DocumentEditPage() {
           currentDraftId={activeDraftId}
           autoReview={autoReview}
           onAutoReviewDone={endAutoReview}
+          onOpenPlace={openPlace}
         />
       </div>
     ),
-    [docId, view.selection, reviewContext, view.editingAttachmentId, view.viewingChapterId, view.viewingFullText, activeDraftId, autoReview, endAutoReview],
+    [
+      docId,
+      view.selection,
+      reviewContext,
+      view.editingAttachmentId,
+      view.viewingChapterId,
+      view.viewingFullText,
+      activeDraftId,
+      autoReview,
+      endAutoReview,
+      openPlace,
+    ],
   );
 
   if (booting) {
