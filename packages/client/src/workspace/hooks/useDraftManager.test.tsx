@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as toast from '../../core/ui/toast';
 import { deferred, fakeRpc } from '../testing/fakeRpc';
 import { resetWorkspaceStores } from '../testing/resetStores';
+import { useMatchMarkStore } from '../search/matchMarkStore';
 import { buildReviewContext } from '../session/reviewContext';
 import { getDraftSnapshot, saveDraftSnapshot } from '../session/snapshots';
 import { useAttachmentStore } from '../stores/attachmentStore';
@@ -467,6 +468,15 @@ describe('attachments', () => {
     await waitFor(() => expect(hook.result.current).toMatchObject({ contentLoading: false, content: 'notes text' }));
     // Only the slot the batched reply did not bring was loaded.
     expect(rpc.calls.filter((c) => c.action === 'attachments.ensure').map((c) => c.params.type)).toEqual(['notes']);
+  });
+});
+
+describe('search marks', () => {
+  it('a keystroke drops a mark still waiting for its text', async () => {
+    const hook = await bootAt('p1');
+    useMatchMarkStore.getState().request({ targetKey: 'p:c1/p2', query: 'second', offset: 0, length: 6 });
+    type(hook, 'first!');
+    expect(useMatchMarkStore.getState().mark).toBeNull();
   });
 });
 
