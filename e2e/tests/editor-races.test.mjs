@@ -220,6 +220,8 @@ describe('editor races', () => {
     });
     await page.locator('.shell-logo-btn').click();
     await dialog(page).waitFor();
+    // Drawn over the settings page with the app's palette, not as bare text.
+    assert.notEqual(await dialog(page).evaluate((el) => getComputedStyle(el).backgroundColor), 'rgba(0, 0, 0, 0)');
     await page.screenshot({ path: shotPath('editor-unsaved-over-settings.png') });
     await dialogButton(page, '保存并切换').click();
     await page.locator('.home-card').first().waitFor();

@@ -17,7 +17,8 @@ export interface UnsavedDialogProps {
 export function UnsavedDialog({ open, closing = false, onCancel, onDiscard, onSave }: UnsavedDialogProps) {
   const t = useT();
   // Drawn over whatever page is on top: the question may come while another page covers the
-  // editor (the settings page's logo, the shell's menu or close button).
+  // editor (the settings page's logo, the shell's menu or close button). Inside the app's root,
+  // which carries the palette and the theme.
   return createPortal(
     <Dialog
       open={open}
@@ -40,6 +41,6 @@ export function UnsavedDialog({ open, closing = false, onCancel, onDiscard, onSa
         <Button onClick={onSave}>{t(closing ? 'editor.saveAndClose' : 'editor.saveAndSwitch')}</Button>
       </div>
     </Dialog>,
-    document.body,
+    document.querySelector<HTMLElement>('.app') ?? document.body,
   );
 }
