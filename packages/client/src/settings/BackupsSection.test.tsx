@@ -1,20 +1,28 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { deferred, fakeRpc } from '../workspace/testing/fakeRpc';
-import { useEditorStatusStore } from '../workspace/stores/editorStatusStore';
+import { useEditorStatusStore } from '../core/editorStatus';
+import { client } from '../core/rpc';
+import { deferred } from '../core/test/deferred';
 import { BackupsSection } from './BackupsSection';
 
 const backup = { id: 'b1', time: '2026-12-16T08:00:00.000Z', size: 4096, articleCount: 2 };
 const reload = vi.fn();
-let rpc: ReturnType<typeof fakeRpc>;
+/** The service: a reply per action, which may be a promise or a refusal. */
+let replies: Record<string, () => unknown>;
+let restores = 0;
 
 beforeEach(() => {
-  rpc = fakeRpc({ 'backups.list': () => [backup], 'backups.restore': () => null });
+  restores = 0;
+  replies = { 'backups.list': () => [backup], 'backups.restore': () => null };
+  vi.spyOn(client, 'rpc').mockImplementation((async (action: string) => {
+    if (action === 'backups.restore') restores += 1;
+    return replies[action]();
+  }) as typeof client.rpc);
   vi.stubGlobal('location', { ...window.location, reload });
   reload.mockClear();
 });
 afterEach(() => {
-  rpc.restore();
+  vi.restoreAllMocks();
   vi.unstubAllGlobals();
   useEditorStatusStore.getState().reset();
 });
@@ -31,7 +39,6 @@ async function askRestore() {
   await screen.findByText('2 篇文章', { exact: false });
   click('恢复');
 }
-const restores = () => rpc.count('backups.restore');
 
 describe('restoring a backup over unsaved editor text', () => {
   it('asks first; "保存并恢复" stores the text, then restores and reloads', async () => {
@@ -41,7 +48,7 @@ describe('restoring a backup over unsaved editor text', () => {
     await act(async () => click('保存并恢复'));
     await waitFor(() => expect(reload).toHaveBeenCalled());
     expect(editor.doSave).toHaveBeenCalled();
-    expect(restores()).toBe(1);
+    expect(restores).toBe(1);
     expect(editor.discard).not.toHaveBeenCalled();
   });
 
@@ -49,7 +56,7 @@ describe('restoring a backup over unsaved editor text', () => {
     unsavedEditor(false);
     await askRestore();
     await act(async () => click('保存并恢复'));
-    expect(restores()).toBe(0);
+    expect(restores).toBe(0);
     expect(screen.getByText('未保存的文字没能保存，备份没有恢复')).toBeTruthy();
     expect(screen.getByRole('button', { name: '保存并恢复' })).toHaveProperty('disabled', false);
   });
@@ -57,7 +64,7 @@ describe('restoring a backup over unsaved editor text', () => {
   it('"不保存并恢复" drops the text only once the restore succeeded', async () => {
     const editor = unsavedEditor(true);
     const reply = deferred<unknown>();
-    rpc.handlers['backups.restore'] = () => reply.promise;
+    replies['backups.restore'] = () => reply.promise;
     await askRestore();
     await act(async () => click('不保存并恢复'));
     expect(editor.discard).not.toHaveBeenCalled();
@@ -69,7 +76,7 @@ describe('restoring a backup over unsaved editor text', () => {
 
   it('a failed restore keeps the unsaved text', async () => {
     const editor = unsavedEditor(true);
-    rpc.handlers['backups.restore'] = () => Promise.reject(new Error('备份文件已损坏'));
+    replies['backups.restore'] = () => Promise.reject(new Error('备份文件已损坏'));
     await askRestore();
     await act(async () => click('不保存并恢复'));
     expect(screen.getByText('备份文件已损坏')).toBeTruthy();

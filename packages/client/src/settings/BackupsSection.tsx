@@ -4,7 +4,7 @@ import { useT } from '../core/i18n';
 import { Button } from '../core/ui/Button';
 import { Dialog } from '../core/ui/Dialog';
 import { formatDateTime } from '../core/ui/utils';
-import { useEditorStatusStore } from '../workspace/stores/editorStatusStore';
+import { useEditorStatusStore } from '../core/editorStatus';
 import { backupsReducer, formatSize, initialBackupsState, type BackupInfo } from './backupsMachine';
 import './backups.css';
 

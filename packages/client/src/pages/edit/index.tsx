@@ -25,7 +25,7 @@ import { getLastView, saveLastView } from '../../workspace/session/snapshots';
 import { isStaleView, lastViewOf, restorableView } from '../../workspace/session/viewRestore';
 import { useAttachmentStore } from '../../workspace/stores/attachmentStore';
 import { useChapterStore } from '../../workspace/stores/chapterStore';
-import { useEditorStatusStore } from '../../workspace/stores/editorStatusStore';
+import { useEditorStatusStore } from '../../core/editorStatus';
 import { useParagraphStore } from '../../workspace/stores/paragraphStore';
 import { useReviewStore } from '../../workspace/stores/reviewStore';
 import type { Article } from '../../workspace/types';

@@ -2,7 +2,7 @@ import { create } from 'zustand';
 
 /**
  * What the open editor publishes about its text; the editor page is the only writer. Others
- * (a backup restore) use it to ask about unsaved text before they replace it.
+ * (a backup restore in the settings) use it to ask about unsaved text before they replace it.
  */
 export interface EditorStatusState {
   dirty: boolean;
