@@ -127,11 +127,17 @@ export function AiPanel(props: AiPanelProps) {
   }, [placeholder]);
 
   const handleSend = useCallback(() => {
-    const question = useChatControlStore.getState().input.trim();
+    const typed = useChatControlStore.getState().input;
+    const question = typed.trim();
     if (!question || isRunning(activeConvId)) return;
     setError('');
     useChatControlStore.getState().setInput('');
-    void sendRequest({ kind: 'message', question });
+    void sendRequest({ kind: 'message', question }).then((stored) => {
+      // A question that never reached the service goes back into the box for another try,
+      // unless the writer has begun a new one meanwhile.
+      const control = useChatControlStore.getState();
+      if (!stored && control.input === '') control.setInput(typed);
+    });
   }, [isRunning, sendRequest, activeConvId, setError]);
   useEffect(() => {
     useChatControlStore.getState().registerControls({ send: handleSend, abort: handleAbort });

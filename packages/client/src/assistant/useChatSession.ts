@@ -98,14 +98,15 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
   }, []);
 
   const sendRequest = useCallback(
-    async (order: SendOrder) => {
-      if (order.kind === 'message' && !order.question.trim()) return;
+    /** Resolves to whether the question was stored (as a turn); a retry stores none. */
+    async (order: SendOrder): Promise<boolean> => {
+      if (order.kind === 'message' && !order.question.trim()) return false;
       setError('');
       setStreamThinkingExpanded(false);
       const { docId, target } = latest.current;
       const store = useConversationStore.getState;
       let convId = (order.kind === 'message' ? order.convId : undefined) ?? latest.current.activeConvId ?? undefined;
-      if (convId && running.current.has(convId)) return;
+      if (convId && running.current.has(convId)) return false;
 
       const review = order.kind === 'message' && Boolean(order.review);
       const focus = order.kind === 'message' ? order.focus : undefined;
@@ -114,6 +115,7 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
       let turnId: string | undefined;
       let failed = false;
       let failure = '';
+      let stored = false;
       try {
         let request: ChatRequest;
         if (order.kind === 'message') {
@@ -126,6 +128,7 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
           const before = store().turns[convId] ?? [];
           const turn = await store().createTurn(docId, convId, order.question, order.hidden ? false : undefined);
           turnId = turn.id;
+          stored = true;
           request = {
             docId,
             convId,
@@ -135,10 +138,10 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
             reviewFocus: focus,
           };
         } else {
-          if (!convId) return;
+          if (!convId) return false;
           const turns = store().turns[convId] ?? [];
           const index = turns.findIndex((turn) => turn.id === order.turnId);
-          if (index < 0) return;
+          if (index < 0) return false;
           determined = convId;
           const turn = turns[index];
           turnId = turn.id;
@@ -211,6 +214,7 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
           );
         }
       }
+      return stored;
     },
     [createConversationForView, patchStream],
   );

@@ -11,6 +11,7 @@ export const en: Record<string, string> = {
   'common.close': 'Close',
   'common.untitled': 'Untitled',
   'common.empty': '(empty)',
+  'common.retry': 'Retry',
   'common.enable': 'Enable',
   'common.disable': 'Disable',
 
@@ -56,6 +57,7 @@ export const en: Record<string, string> = {
   'editor.discard': 'Discard',
   'editor.saveAndSwitch': 'Save & switch',
   'editor.draftRestored': 'Restored unsaved draft — remember to save',
+  'editor.versionsFailed': 'The versions of this text could not be loaded; the text box stays locked until they are.',
   'editor.saveAndClose': 'Save & close',
   'editor.unsavedCloseHint': 'You have unsaved changes. Save before closing the window?',
   'editor.snapshotFailed': 'Local storage is full, so unsaved text cannot be backed up. Please save soon.',
@@ -148,6 +150,12 @@ export const en: Record<string, string> = {
   'settings.backupRestoring': 'Restoring...',
   'settings.backupFailed': 'Backup failed, please retry',
   'settings.backupRestoreFailed': 'Restore failed; your current data is unchanged',
+  'settings.backupRestoreUnsaved': 'The editor holds unsaved text, and the restore replaces all data with the backup. Save the text first?',
+  'settings.backupSaveAndRestore': 'Save & restore',
+  'settings.backupDiscardAndRestore': 'Discard & restore',
+  'settings.backupUnsavedSaveFailed': 'The unsaved text could not be saved; the backup was not restored',
+  'settings.backupRestored': 'Restored; reloading the page…',
+  'settings.backupReload': 'Reload',
 
   'home.count': '{n} works',
   'home.createWorks': 'Create a Work',

@@ -11,6 +11,7 @@ export const zh: Record<string, string> = {
   'common.close': '关闭',
   'common.untitled': '未命名文章',
   'common.empty': '（空）',
+  'common.retry': '重试',
   'common.enable': '启用',
   'common.disable': '关闭',
 
@@ -54,6 +55,7 @@ export const zh: Record<string, string> = {
   'editor.discard': '不保存',
   'editor.saveAndSwitch': '保存并切换',
   'editor.draftRestored': '已恢复未保存的草稿，请记得保存',
+  'editor.versionsFailed': '这段文字的版本没能加载，加载之前文字框不能编辑。',
   'editor.saveAndClose': '保存并关闭',
   'editor.unsavedCloseHint': '当前内容尚未保存，是否保存后再关闭窗口？',
   'editor.snapshotFailed': '本机存储空间已满，未保存的文字无法备份，请尽快保存',
@@ -142,6 +144,12 @@ export const zh: Record<string, string> = {
   'settings.backupRestoring': '恢复中...',
   'settings.backupFailed': '备份失败，请重试',
   'settings.backupRestoreFailed': '恢复失败，当前数据未改变',
+  'settings.backupRestoreUnsaved': '编辑器里还有未保存的文字，恢复会用备份替换全部数据。要先保存它吗？',
+  'settings.backupSaveAndRestore': '保存并恢复',
+  'settings.backupDiscardAndRestore': '不保存并恢复',
+  'settings.backupUnsavedSaveFailed': '未保存的文字没能保存，备份没有恢复',
+  'settings.backupRestored': '已恢复，正在重新加载页面…',
+  'settings.backupReload': '重新加载',
 
   'home.count': '{n} 篇',
   'home.createWorks': '创建作品',
