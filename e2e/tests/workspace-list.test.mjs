@@ -154,7 +154,7 @@ describe('article list', () => {
     chooser = again.waitForEvent('filechooser');
     await button(again, '导入文件').click();
     await (await chooser).setFiles(binary);
-    assert.match(await again.locator('.import-preview [role=alert]').innerText(), /^这个文件不像文本：无论按哪种编码读取，都有 \d+% 的字符/);
+    assert.match(await again.locator('.import-preview [role=alert]').innerText(), /^这个文件不像文本：即使按最接近的编码读取，也有 \d+% 的字符/);
     assert.equal(await button(again, '导入').getAttribute('aria-disabled'), 'true');
     await button(again, '取消').click();
     await again.locator('.import-preview').waitFor({ state: 'detached' });

@@ -330,9 +330,11 @@ std::string base64(const std::string& bytes) {
 // What the service stored: each chapter's title and the written characters of its text.
 json stored(TestService& svc, const std::string& docId) {
   json out = json::array();
-  for (const auto& ch : svc.call("chapters.list", {{"docId", docId}}).data()) {
+  const json chapters = svc.call("chapters.list", {{"docId", docId}}).data();
+  for (const auto& ch : chapters) {
     std::size_t chars = 0;
-    for (const auto& p : svc.call("paragraphs.list", {{"docId", docId}, {"chapterId", ch["id"]}}).data()) {
+    const json paragraphs = svc.call("paragraphs.list", {{"docId", docId}, {"chapterId", ch["id"]}}).data();
+    for (const auto& p : paragraphs) {
       auto versions = svc.call("paragraphDrafts.list", {{"docId", docId}, {"chapterId", ch["id"]}, {"paragraphId", p["id"]}});
       std::string content = versions.data()[0]["content"];
       for (std::size_t i = 0; i < content.size();) {

@@ -7,6 +7,8 @@
 namespace quillora {
 
 ZipReader::ZipReader(std::string_view bytes) {
+  // libzip takes no bytes at all for a new, empty archive; a file to read is never that.
+  if (bytes.empty()) throw ZipReadError(ZipReadError::NotAnArchive, "zip: empty file");
   zip_error_t err;
   zip_error_init(&err);
   zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);

@@ -88,6 +88,11 @@ describe('reading in an encoding the writer chose', () => {
     expect(decodeAs(fromBase64(big5.base64), 'big5')).toEqual({ encoding: 'big5', text: big5.text, undecodable: 0 });
   });
 
+  it('refuses a reading that is mostly control codes, naming the encoding chosen', () => {
+    const utf16 = fixtures.find((f) => f.encoding === 'utf-16be')!;
+    expect(decodeAs(fromBase64(utf16.base64), 'windows-1252').problem).toEqual({ kind: 'notText', percent: 50, encoding: 'windows-1252' });
+  });
+
   it('refuses a text over the limit with its length, and one of blanks only', () => {
     expect(decodeAs(utf8('字'.repeat(2000001)), 'utf-8').problem).toEqual({ kind: 'tooLarge', chars: 2000001, limit: 2000000 });
     expect(decodeAs(utf8('字'.repeat(2000000)), 'utf-8').problem).toBeUndefined();

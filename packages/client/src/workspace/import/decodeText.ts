@@ -21,7 +21,7 @@ export function decodeAs(bytes: Uint8Array, encoding: string): DecodedText {
   const decoded: DecodedText = { encoding, text, undecodable };
   const bad = badShareOf(text);
   if (text.trim() === '') decoded.problem = { kind: 'empty' };
-  else if (bad > MAX_BAD_SHARE) decoded.problem = { kind: 'notText', percent: Math.round(bad * 100) };
+  else if (bad > MAX_BAD_SHARE) decoded.problem = { kind: 'notText', percent: Math.round(bad * 100), encoding };
   else if (text.length > IMPORT_LIMIT) decoded.problem = { kind: 'tooLarge', chars: text.length, limit: IMPORT_LIMIT };
   return decoded;
 }

@@ -1,7 +1,8 @@
 /** Why a chosen file or text cannot be imported as it is; each carries the figure the writer is shown. */
 export type ImportProblem =
   | { kind: 'empty' }
-  | { kind: 'notText'; percent: number }
+  /** `encoding`: the writer's choice; without it, the best reading of all. */
+  | { kind: 'notText'; percent: number; encoding?: string }
   | { kind: 'tooLarge'; chars: number; limit: number }
   | { kind: 'fileTooLarge'; bytes: number; limit: number }
   | { kind: 'unreadable'; reason: string };

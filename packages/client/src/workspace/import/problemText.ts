@@ -1,5 +1,6 @@
 import { t } from '../../core/i18n';
 import type { ImportProblem } from './importProblem';
+import { encodingName } from './textEncodings';
 
 const grouped = (n: number) => n.toLocaleString('en-US');
 const megabytes = (bytes: number) => (bytes / (1024 * 1024)).toFixed(1);
@@ -10,7 +11,9 @@ export function problemText(problem: ImportProblem): string {
     case 'empty':
       return t('import.problemEmpty');
     case 'notText':
-      return t('import.problemNotText', { percent: problem.percent });
+      return problem.encoding
+        ? t('import.problemNotTextIn', { percent: problem.percent, encoding: encodingName(problem.encoding) })
+        : t('import.problemNotText', { percent: problem.percent });
     case 'tooLarge':
       return t('import.problemTooLarge', { chars: grouped(problem.chars), limit: grouped(problem.limit) });
     case 'fileTooLarge':
