@@ -15,7 +15,7 @@ export interface Detection {
 export type DetectionResult = { ok: true; detection: Detection } | { ok: false; problem: ImportProblem };
 
 /** Detection looks at the start of a file: enough for any text, quick for a whole novel. */
-const SAMPLE_BYTES = 256 * 1024;
+const SAMPLE_BYTES = 64 * 1024;
 /** Below this the detector's first answer is a guess among several. */
 const SURE_CONFIDENCE = 50;
 /** Real text has no control codes or undecodable bytes, or a handful: 5 % is a binary file. */
