@@ -178,7 +178,7 @@ export const en: Record<string, string> = {
   'import.firstLines': 'First lines',
   'import.chapters': 'Chapters it will make',
   'import.chapterChars': '{n} chars',
-  'import.total': '{count} chapters, {chars} characters',
+  'import.total': 'Chapters: {count} · characters: {chars}',
   'import.checking': 'Splitting into chapters…',
   'import.confirm': 'Import',
   'import.problemEmpty': 'There is no text to import: the file is empty or holds only blanks.',
