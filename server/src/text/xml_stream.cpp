@@ -58,17 +58,14 @@ struct XmlStream::Impl {
 XmlStream::XmlStream(XmlHandler& handler) {
   XML_Parser parser = XML_ParserCreateNS("UTF-8", kSeparator);
   if (!parser) throw XmlError("xml: out of memory", 0);
-  impl_ = new Impl{parser, handler};
-  XML_SetUserData(parser, impl_);
+  impl_.reset(new Impl{parser, handler});
+  XML_SetUserData(parser, impl_.get());
   XML_SetElementHandler(parser, &Impl::onStart, &Impl::onEnd);
   XML_SetCharacterDataHandler(parser, &Impl::onText);
   XML_SetStartDoctypeDeclHandler(parser, &Impl::onDoctype);
 }
 
-XmlStream::~XmlStream() {
-  XML_ParserFree(impl_->parser);
-  delete impl_;
-}
+XmlStream::~XmlStream() { XML_ParserFree(impl_->parser); }
 
 bool XmlStream::feed(std::string_view piece, bool last) {
   // expat takes an int length; larger pieces go in several calls.
