@@ -229,7 +229,8 @@ TEST(Search, MigrationIndexesExistingText) {
   Manuscript m;
   auto& db = m.svc.app().db();
   db.write([](Connection& c) {
-    c.exec("DROP TABLE search_text; DROP TABLE search_entries; PRAGMA user_version=2");
+    // Back to a version-2 file: what the later migrations add goes too.
+    c.exec("DROP TABLE search_text; DROP TABLE search_entries; DROP TABLE IF EXISTS chapter_passes; PRAGMA user_version=2");
     for (const char* t : {"search_paragraph_current", "search_paragraph_version_added", "search_paragraph_gone",
                           "search_attachment_current", "search_attachment_version_added", "search_attachment_gone"})
       c.exec(std::string("DROP TRIGGER IF EXISTS ") + t);

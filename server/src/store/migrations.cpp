@@ -1,5 +1,6 @@
 #include "store/migrations.h"
 
+#include "store/chapter_pass_store.h"
 #include "store/search_index.h"
 
 #include <string>
@@ -118,6 +119,8 @@ CREATE INDEX answers_by_turn ON answers(turn_id, time_created);
 )SQL",
       // 3: the manuscript search index, filled from the existing text in the same transaction.
       searchIndexMigration().c_str(),
+      // 5: the whole-novel review's chapter passes.
+      chapterPassMigration(),
   };
   return list;
 }

@@ -20,6 +20,8 @@ export interface ParagraphDraftState {
   expandDrafts: (docId: string, chapterId: string, paragraphId: string) => Promise<void>;
   createDraft: (docId: string, chapterId: string, paragraphId: string, content: string) => Promise<Version>;
   deleteDraft: (docId: string, chapterId: string, paragraphId: string, draftId: string) => Promise<void>;
+  /** Another version was made current: a full list asked for before it is not applied. */
+  noteChosen: (docId: string, paragraphId: string) => void;
   /**
    * What one batched reply, asked for at `startedAt`, holds of many paragraphs: with `counts`,
    * only the current version of each and how many versions it has; without, first pages.
@@ -115,9 +117,18 @@ export const useParagraphDraftStore = create<ParagraphDraftState>()((set, get) =
     },
 
     async expandDrafts(docId, chapterId, paragraphId) {
+      const key = keyOf(docId, paragraphId);
+      const startedAt = generations.start();
       const versions = await client.rpc<Version[]>('paragraphDrafts.list', { docId, chapterId, paragraphId });
-      generations.changed(keyOf(docId, paragraphId));
+      // A save, deletion or choice since the question makes the whole list out of date; the
+      // tabs keep their "…" for another try.
+      if (!generations.isCurrent(key, startedAt)) return;
+      generations.changed(key);
       setParagraph(docId, paragraphId, versions, false);
+    },
+
+    noteChosen(docId, paragraphId) {
+      generations.changed(keyOf(docId, paragraphId));
     },
 
     async createDraft(docId, chapterId, paragraphId, content) {
