@@ -15,7 +15,7 @@ import {
   seedArticle,
   startWorkspace,
   textbox,
-  versionTabs,
+  expectVersionTabs,
 } from './workspace-helpers.mjs';
 
 let ws;
@@ -140,7 +140,7 @@ describe('editor races', () => {
   test('a full version list asked for before a save does not drop the new version', async () => {
     const versions = ['一', '二', '三', '四', '五', '六', '七'].map((n) => `第${n}稿。`);
     const { page, where } = await openFirstParagraph(ws, 'LateExpand', versions);
-    assert.equal(await versionTabs(page).count(), 5);
+    await expectVersionTabs(page, 5);
     // The full list (asked without a limit) comes 1.5 s late.
     await holdBack(page, 'paragraphDrafts.list', 1500, (body) => body.limit === undefined);
     const fullList = page.waitForResponse((r) => r.url().endsWith('/api/paragraphDrafts.list') && r.request().postDataJSON().limit === undefined);

@@ -13,7 +13,7 @@ import {
   seedArticle,
   startWorkspace,
   textbox,
-  versionTabs,
+  expectVersionTabs,
 } from './workspace-helpers.mjs';
 
 let ws;
@@ -119,7 +119,7 @@ describe('editor text safety', () => {
     const current = await storedCurrent(where);
     assert.notEqual(current, p1.versions[0]);
     assert.equal(await page.locator('.ws-tab-active').getAttribute('data-draft-id'), current);
-    assert.equal(await versionTabs(page).count(), 2);
+    await expectVersionTabs(page, 2);
     await page.close();
   });
 

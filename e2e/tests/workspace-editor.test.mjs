@@ -11,6 +11,7 @@ import {
   textbox,
   toast,
   versionTabs,
+  expectVersionTabs,
 } from './workspace-helpers.mjs';
 
 let ws;
@@ -188,7 +189,7 @@ describe('editor', () => {
     await paragraphRow(page, p.id).click();
     await textbox(page).waitFor();
     await expectTextbox(page, 'v7');
-    assert.equal(await versionTabs(page).count(), 5);
+    await expectVersionTabs(page, 5);
     await page.locator('.ws-tab-more').click();
     await page.waitForFunction(() => document.querySelectorAll('.draft-tabs [data-draft-id]').length === 7);
     assert.equal(await page.locator('.ws-tab-more').count(), 0);

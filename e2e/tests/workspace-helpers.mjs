@@ -53,6 +53,10 @@ export async function seedArticle(rpc, { title = 'Seed', chapters }) {
 export const textbox = (page) => page.locator('.editor-textarea');
 export const saveButton = (page) => page.locator('.editor-foot').getByRole('button', { name: '保存', exact: true });
 export const versionTabs = (page) => page.locator('.draft-tabs [data-draft-id]');
+/** Waits until the version tabs number `n`: a paragraph's list arrives after its text when it is opened. */
+export async function expectVersionTabs(page, n) {
+  await page.waitForFunction((want) => document.querySelectorAll('.draft-tabs [data-draft-id]').length === want, n);
+}
 export const paragraphRow = (page, paragraphId) => page.locator(`[data-paragraph-id="${paragraphId}"] .sidebar-row-label`);
 export const chapterRow = (page, chapterId) => page.locator(`[data-chapter-id="${chapterId}"] > .sidebar-row`);
 export const toast = (page) => page.locator('.toast');

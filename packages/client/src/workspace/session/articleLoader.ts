@@ -15,7 +15,9 @@ export interface ArticleLoadReply {
   document: Article;
   chapters: Chapter[];
   paragraphs: Record<string, Paragraph[]>;
+  /** With the counts, `paragraphDrafts` holds only each paragraph's current version. */
   paragraphDrafts: Record<string, VersionListReply>;
+  paragraphVersionCounts?: Record<string, number>;
   attachments: Attachment[];
   attachmentDrafts: Record<string, VersionListReply>;
 }
@@ -50,7 +52,13 @@ export async function loadArticleBatched(docId: string, stillCurrent: () => bool
   useParagraphStore.getState().applyLoaded(docId, paragraphs);
   useParagraphDraftStore
     .getState()
-    .applyFirstPages(docId, Object.values(paragraphs).flat(), reply.paragraphDrafts ?? {}, draftsFrom);
+    .applyFirstPages(
+      docId,
+      Object.values(paragraphs).flat(),
+      reply.paragraphDrafts ?? {},
+      draftsFrom,
+      reply.paragraphVersionCounts,
+    );
   useAttachmentStore.getState().applyLoaded(docId, reply.attachments ?? [], reply.attachmentDrafts ?? {}, attachmentsFrom);
   return true;
 }

@@ -9,7 +9,7 @@ export function resetWorkspaceStores() {
   useDocumentStore.setState({ documents: [], loading: false });
   useChapterStore.setState({ docId: null, chapters: [] });
   useParagraphStore.setState({ docId: null, paragraphsByChapter: {} });
-  useParagraphDraftStore.setState({ docId: null, draftsByParagraph: {}, hasMoreByParagraph: {} });
+  useParagraphDraftStore.setState({ docId: null, draftsByParagraph: {}, hasMoreByParagraph: {}, partialByParagraph: {} });
   useAttachmentStore.setState({
     docId: null,
     templates: [],
