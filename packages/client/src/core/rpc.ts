@@ -35,6 +35,13 @@ export async function buildHeaders(): Promise<Record<string, string>> {
   return headers;
 }
 
+export const NETWORK_ERROR = 'NetworkError';
+
+/** The service could not be reached at all (as opposed to refusing or failing a request). */
+export function isNetworkError(err: unknown): boolean {
+  return err instanceof Error && err.name === NETWORK_ERROR;
+}
+
 export async function notifyResponse(reply: ActionReply): Promise<ReplyVerdict> {
   for (const plugin of getPlugins()) {
     const onResponse = plugin.request?.onResponse;
@@ -70,7 +77,9 @@ export async function rpc<T = any>(action: string, params: object = {}, isRetry 
       credentials: 'include',
     });
   } catch {
-    throw new Error(t('error.network'));
+    const err = new Error(t('error.network'));
+    err.name = NETWORK_ERROR;
+    throw err;
   }
 
   const body = result.data;

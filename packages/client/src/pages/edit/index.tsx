@@ -19,7 +19,7 @@ import { useViewMode } from '../../workspace/hooks/useViewMode';
 import { MatchMarker } from '../../workspace/search/MatchMarker';
 import { markTargetKey } from '../../workspace/search/matchMarkStore';
 import { buildReviewContext } from '../../workspace/session/reviewContext';
-import { getLastView, saveLastView } from '../../workspace/session/snapshots';
+import { getLastView, saveLastView } from '../../workspace/session/lastView';
 import { isStaleView, lastViewOf, restorableView } from '../../workspace/session/viewRestore';
 import { useAttachmentStore } from '../../workspace/stores/attachmentStore';
 import { useChapterStore } from '../../workspace/stores/chapterStore';
