@@ -9,6 +9,7 @@
 #include "backup/backup_names.h"
 #include "backup/backup_rotation.h"
 #include "backup/backup_service.h"
+#include "platform/durable_rename.h"
 #include "store/db.h"
 #include "store/migrations.h"
 #include "support/test_service.h"
@@ -246,6 +247,20 @@ TEST(Backups, AFailedMigrationAfterARestoreSaysSoAndNamesTheSafetyCopy) {
     EXPECT_NE(r.error().find(safety), std::string::npos) << r.error();
     EXPECT_NE(r.error().find(std::string(lang) == "en" ? "was replaced by this backup" : "已被该备份的数据替换"), std::string::npos) << r.error();
   }
+}
+
+TEST(DurableRename, ReplacesTheTargetWholeAndRefusesAMissingSource) {
+  test::TempDir dir;
+  auto from = dir.path() / "new.partial", to = dir.path() / "file";
+  std::ofstream(to) << "old";
+  std::ofstream(from) << "new text";
+  durableRename(from, to);
+  EXPECT_FALSE(std::filesystem::exists(from));
+  std::ifstream in(to);
+  std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(got, "new text");
+  EXPECT_THROW(durableRename(dir.path() / "missing", to), std::filesystem::filesystem_error);
+  EXPECT_TRUE(std::filesystem::exists(to)) << "a failed rename leaves the old file";
 }
 
 TEST(Backups, DamagedBackupIsRefusedAndLiveDataUntouched) {

@@ -14,24 +14,6 @@ namespace {
 // Planes 0 and 1 hold every script with letter cases.
 constexpr char32_t kLastChecked = 0x1FFFF;
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 fts5_api* fts5Of(sqlite3* db) {
   fts5_api* api = nullptr;
   sqlite3_stmt* st = nullptr;
@@ -69,7 +51,7 @@ CaseFold readFolding(Connection& c) {
     if (ch >= 0xD800 && ch <= 0xDFFF) continue;
     indexAtByte.resize(text.size(), -1);
     indexAtByte.push_back(static_cast<int>(chars.size()));
-    appendUtf8(text, ch);
+    utf8::append(text, ch);
     chars.push_back(ch);
   }
   indexAtByte.resize(text.size(), -1);

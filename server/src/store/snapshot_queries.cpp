@@ -49,7 +49,7 @@ json takeLiveSnapshots(Connection& c, const std::string& docId) {
     SnapshotTarget target;
     json reply;
     std::string content;
-    std::string base;
+    bool baseMovedOn;  // the version it was typed on is no longer the current one
   };
   std::vector<Row> rows;
   {
@@ -65,24 +65,21 @@ json takeLiveSnapshots(Connection& c, const std::string& docId) {
       r.target = {paragraph ? SnapshotTarget::Kind::Paragraph : SnapshotTarget::Kind::Attachment,
                   paragraph ? st.text(0) : st.text(3)};
       r.content = st.text(4);
-      r.base = st.text(5);
-      r.reply = {{"content", r.content}, {"baseVersionId", r.base}, {"updatedAt", st.text(6)}};
+      // Compared with the current version at the time of asking, never with a clock.
+      r.baseMovedOn = st.text(5) != st.text(7);
+      r.reply = {{"content", r.content}, {"baseVersionId", st.text(5)}, {"updatedAt", st.text(6)}};
       if (paragraph) {
         r.reply["paragraphId"] = st.text(0);
         r.reply["chapterId"] = st.text(1);
       } else {
         r.reply["type"] = st.text(2);
       }
-      // Compared with the current version at the time of asking, never with a clock.
-      if (r.base != st.text(7)) r.reply["stale"] = true;
       rows.push_back(std::move(r));
     }
   }
   json out = json::array();
   for (auto& r : rows) {
-    const bool obsolete = r.reply.contains("stale") && storedAsVersion(c, r.target, r.content);
-    r.reply.erase("stale");
-    if (obsolete) {
+    if (r.baseMovedOn && storedAsVersion(c, r.target, r.content)) {
       dropSnapshot(c, r.target);
       continue;
     }
