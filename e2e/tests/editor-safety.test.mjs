@@ -150,9 +150,13 @@ describe('editor text safety', () => {
     await textbox(page).fill('关窗前写的');
     await askToClose();
     assert.deepEqual(await answers(), ['close', 'wait']);
-    // The typed text is in local storage at once, before any timer.
-    const snapshot = await page.evaluate(() => localStorage.getItem('quillora:unsaved-drafts'));
-    assert.match(snapshot, /关窗前写的/);
+    // The typed text goes to the service at once, before any timer.
+    let snapshots = [];
+    for (let i = 0; i < 20 && !snapshots.some((s) => s.content === '关窗前写的'); i++) {
+      await new Promise((r) => setTimeout(r, 50));
+      snapshots = await ws.rpc('snapshots.get', { docId: seeded.docId });
+    }
+    assert.deepEqual(snapshots.map((s) => s.content), ['关窗前写的']);
     assert.match(await dialog(page).innerText(), /是否保存后再关闭窗口/);
     await page.screenshot({ path: '/tmp/editor-safety-close.png' });
 

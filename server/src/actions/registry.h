@@ -44,5 +44,6 @@ void registerAttachmentActions(ActionRegistry&);
 void registerTemplateActions(ActionRegistry&);
 void registerSettingsActions(ActionRegistry&);
 void registerSearchActions(ActionRegistry&);
+void registerSnapshotActions(ActionRegistry&);
 
 }  // namespace quillora

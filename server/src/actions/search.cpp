@@ -1,6 +1,7 @@
 #include "actions/action_error.h"
 #include "actions/registry.h"
 #include "store/db.h"
+#include "store/index_folding.h"
 #include "store/search_index.h"
 #include "store/workspace_queries.h"
 #include "text/text_search.h"
@@ -62,9 +63,10 @@ void registerSearchActions(ActionRegistry& r) {
       // what matches and where.
       bool indexed = chars >= kShortestIndexedQuery;
       // A scan for a caseless query lets SQLite drop the texts without it before sorting.
-      const std::string* literal = !indexed && isCaseless(query) ? &query : nullptr;
+      const CaseFold& fold = indexCaseFold(c);
+      const std::string* literal = !indexed && isCaseless(query, fold) ? &query : nullptr;
       visitIndexedTexts(c, docId, indexed ? &phrase : nullptr, literal, [&](IndexedText&& t) {
-        auto m = findInText(t.body, query);
+        auto m = findInText(t.body, query, fold);
         if (!m) return true;
         if (static_cast<long long>(hits.size()) == limit) {
           more = true;

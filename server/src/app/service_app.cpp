@@ -35,6 +35,7 @@ ServiceApp::ServiceApp(AppOptions o) {
   registerTemplateActions(actions_);
   registerSettingsActions(actions_);
   registerSearchActions(actions_);
+  registerSnapshotActions(actions_);
   registerConversationActions(actions_);
   registerTurnActions(actions_);
 

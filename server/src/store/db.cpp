@@ -185,6 +185,43 @@ void Database::configureConnections(std::string sql) {
   setup_.push_back(std::move(sql));
 }
 
+Database::WriteTicket::WriteTicket(Database& d) : db(d), counted(false) {
+  std::unique_lock<std::mutex> lock(d.gateMu_);
+  if (d.writesClosed_ && d.closer_ == std::this_thread::get_id()) return;
+  if (!d.gateCv_.wait_for(lock, d.gateWait_, [&] { return !d.writesClosed_; }))
+    throw DbError(SQLITE_BUSY, "writes held back while a backup is restored");
+  ++d.writersIn_;
+  counted = true;
+}
+
+Database::WriteTicket::~WriteTicket() {
+  if (!counted) return;
+  {
+    std::lock_guard<std::mutex> lock(db.gateMu_);
+    --db.writersIn_;
+  }
+  db.gateCv_.notify_all();
+}
+
+Database::WritesClosed Database::closeWrites() {
+  std::unique_lock<std::mutex> lock(gateMu_);
+  gateCv_.wait(lock, [&] { return !writesClosed_; });
+  writesClosed_ = true;
+  closer_ = std::this_thread::get_id();
+  gateCv_.wait(lock, [&] { return writersIn_ == 0; });
+  return WritesClosed(*this);
+}
+
+Database::WritesClosed::~WritesClosed() {
+  if (!db_) return;
+  {
+    std::lock_guard<std::mutex> lock(db_->gateMu_);
+    db_->writesClosed_ = false;
+    db_->closer_ = {};
+  }
+  db_->gateCv_.notify_all();
+}
+
 Database::Lease::Lease(Database& d) : db(d), conn(d.acquire()) {}
 Database::Lease::~Lease() { db.release(std::move(conn)); }
 

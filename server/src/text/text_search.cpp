@@ -13,29 +13,6 @@ namespace {
 constexpr std::size_t kContextBefore = 20;
 constexpr std::size_t kContextAfter = 48;
 
-// The simple case folding of the scripts writers mix into Chinese text; the index's own folding
-// covers these and more, so anything it misses here it misses too.
-char32_t fold(char32_t c) {
-  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-  if (c >= 0x100 && c <= 0x17F) {
-    if (c == 0x130) return 'i';
-    if (c == 0x178) return 0xFF;
-    bool evenUpper = c <= 0x137 || (c >= 0x14A && c <= 0x177);
-    bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-    return (evenUpper && c % 2 == 0) || (oddUpper && c % 2 == 1) ? c + 1 : c;
-  }
-  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;
-  if (c >= 0x410 && c <= 0x42F) return c + 32;
-  if (c >= 0x400 && c <= 0x40F) return c + 80;
-  return c;
-}
-
-// Whether some other character folds to c, so a text can hold c in another form.
-bool hasOtherCase(char32_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= 0xB5 && c <= 0x24F) || (c >= 0x370 && c <= 0x52F);
-}
-
 std::u32string decode(std::string_view s) {
   std::u32string out;
   out.reserve(s.size());
@@ -43,23 +20,10 @@ std::u32string decode(std::string_view s) {
   return out;
 }
 
+// Line breaks and tabs show as blanks in an excerpt.
 void append(std::string& out, char32_t c) {
   if (c == '\n' || c == '\r' || c == '\t') c = ' ';
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  utf8::append(out, c);
 }
 
 std::string encode(const std::u32string& s, std::size_t from, std::size_t to) {
@@ -76,10 +40,9 @@ std::size_t utf16Units(const std::u32string& s, std::size_t from, std::size_t to
 
 }  // namespace
 
-bool isCaseless(std::string_view query) {
+bool isCaseless(std::string_view query, const CaseFold& fold) {
   for (std::size_t i = 0; i < query.size();) {
-    char32_t c = utf8::next(query, i);
-    if (fold(c) != c || hasOtherCase(c)) return false;
+    if (fold.hasOtherForm(utf8::next(query, i))) return false;
   }
   return true;
 }
@@ -90,13 +53,13 @@ std::size_t codePointCount(std::string_view s) {
   return n;
 }
 
-std::optional<TextMatch> findInText(std::string_view text, std::string_view query) {
+std::optional<TextMatch> findInText(std::string_view text, std::string_view query, const CaseFold& fold) {
   std::u32string needle = decode(query);
   if (needle.empty()) return std::nullopt;
   for (auto& c : needle) c = fold(c);
   // Most texts do not hold the query; for Chinese and other caseless queries the bytes decide
   // that without decoding the text. (UTF-8 never matches in the middle of a character.)
-  if (isCaseless(query) && text.find(query) == std::string_view::npos) return std::nullopt;
+  if (isCaseless(query, fold) && text.find(query) == std::string_view::npos) return std::nullopt;
   std::u32string original = decode(text);
   std::u32string folded = original;
   for (auto& c : folded) c = fold(c);

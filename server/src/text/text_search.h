@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/case_fold.h"
+
 namespace quillora {
 
 // Where a query occurs in one text, with a short excerpt around the first occurrence.
@@ -15,12 +17,12 @@ struct TextMatch {
   bool cutBefore = false, cutAfter = false;
 };
 
-// Case-insensitive for Latin (with accents), Greek and Cyrillic letters, as the index is.
-std::optional<TextMatch> findInText(std::string_view text, std::string_view query);
+// Case-insensitive as `fold` says (the index's folding, so a hit of the index is found here).
+std::optional<TextMatch> findInText(std::string_view text, std::string_view query, const CaseFold& fold);
 
 // True when no character of the query has another case form: then the query matches exactly
 // the texts that hold its bytes.
-bool isCaseless(std::string_view query);
+bool isCaseless(std::string_view query, const CaseFold& fold);
 
 // Number of characters (code points).
 std::size_t codePointCount(std::string_view s);

@@ -35,6 +35,13 @@ export async function buildHeaders(): Promise<Record<string, string>> {
   return headers;
 }
 
+export const NETWORK_ERROR = 'NetworkError';
+
+/** The service could not be reached at all (as opposed to refusing or failing a request). */
+export function isNetworkError(err: unknown): boolean {
+  return err instanceof Error && err.name === NETWORK_ERROR;
+}
+
 export async function notifyResponse(reply: ActionReply): Promise<ReplyVerdict> {
   for (const plugin of getPlugins()) {
     const onResponse = plugin.request?.onResponse;
@@ -76,8 +83,11 @@ export async function rpc<T = any>(action: string, params: object = {}, isRetry 
       signal: options.signal,
     });
   } catch (err) {
+    // A call its caller stopped ends as the caller's own abort, not as a network failure.
     if (options.signal?.aborted) throw err;
-    throw new Error(t('error.network'));
+    const failure = new Error(t('error.network'));
+    failure.name = NETWORK_ERROR;
+    throw failure;
   }
 
   const body = result.data;

@@ -58,6 +58,8 @@ std::optional<std::vector<Step>> shapeScript(const std::string& model) {
   if (model == "fake-think-close-only")
     return std::vector<Step>{write(content("Weigh the ")), pause(5ms), write(content("opening first.</th")), pause(5ms),
                              write(content("ink>\n\nThe opening works.")), write(kDone)};
+  if (model == "fake-think-close-only-no-answer")
+    return std::vector<Step>{write(content("Weigh the ")), pause(5ms), write(content("opening first.</think>")), write(kDone)};
   if (model == "fake-long-think") {
     std::vector<Step> script;
     for (int i = 0; i < 600; ++i) {

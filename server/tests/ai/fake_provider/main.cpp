@@ -34,6 +34,7 @@
 //   fake-empty            no text at all, only finish_reason "stop" and [DONE]
 //   fake-empty-message    no text, a chunk with a top-level "message", then [DONE]
 //   fake-think-close-only bare thinking ended by "</think>" (no opening tag), then the answer
+//   fake-think-close-only-no-answer   bare thinking ended by "</think>", then nothing more
 //   fake-long-think       reasoning_content every 50 ms for 30 s, then "Finally."
 //   fake-novel            the whole-novel review: chapter passes answered from the chapter's text,
 //                         the final pass from the story memory it was sent (novel_script.h)

@@ -60,7 +60,9 @@ export const en: Record<string, string> = {
   'editor.versionsFailed': 'The versions of this text could not be loaded; the text box stays locked until they are.',
   'editor.saveAndClose': 'Save & close',
   'editor.unsavedCloseHint': 'You have unsaved changes. Save before closing the window?',
-  'editor.snapshotFailed': 'Local storage is full, so unsaved text cannot be backed up. Please save soon.',
+  'editor.snapshotFailed': 'Unsaved text could not be backed up (the service did not take it and local storage is full). Please save soon.',
+  'editor.snapshotsLoadFailed': 'Unsaved text from before could not be read, so it may not be offered again; the article itself is fine.',
+  'settings.prefsSaveFailed': 'Display settings could not be stored in the program; they may be back to before at the next start.',
 
   'ai.assistant': 'AI Assistant',
   'ai.submittedFulltext': 'Submitted full-text review',

@@ -58,7 +58,9 @@ export const zh: Record<string, string> = {
   'editor.versionsFailed': '这段文字的版本没能加载，加载之前文字框不能编辑。',
   'editor.saveAndClose': '保存并关闭',
   'editor.unsavedCloseHint': '当前内容尚未保存，是否保存后再关闭窗口？',
-  'editor.snapshotFailed': '本机存储空间已满，未保存的文字无法备份，请尽快保存',
+  'editor.snapshotFailed': '未保存的文字没能备份（服务没有接收，本机存储也已满），请尽快保存',
+  'editor.snapshotsLoadFailed': '没能读取上次未保存的文字，之前输入但未保存的内容可能不会恢复；文章本身不受影响',
+  'settings.prefsSaveFailed': '界面设置没能保存到程序中，下次启动可能恢复为原样',
 
   'ai.assistant': 'AI 助手',
   'ai.submittedFulltext': '提交了全文审阅',

@@ -21,7 +21,7 @@ import { useUnsavedGuard } from '../../workspace/hooks/useUnsavedGuard';
 import { useViewMode } from '../../workspace/hooks/useViewMode';
 import { MatchMarker } from '../../workspace/search/MatchMarker';
 import { buildReviewContext } from '../../workspace/session/reviewContext';
-import { getLastView, saveLastView } from '../../workspace/session/snapshots';
+import { getLastView, saveLastView } from '../../workspace/session/lastView';
 import { isStaleView, lastViewOf, restorableView } from '../../workspace/session/viewRestore';
 import { useAttachmentStore } from '../../workspace/stores/attachmentStore';
 import { useChapterStore } from '../../workspace/stores/chapterStore';

@@ -5,7 +5,7 @@ import { deferred, fakeRpc } from '../testing/fakeRpc';
 import { resetWorkspaceStores } from '../testing/resetStores';
 import { useMatchMarkStore } from '../search/matchMarkStore';
 import { buildReviewContext } from '../session/reviewContext';
-import { getDraftSnapshot, saveDraftSnapshot } from '../session/snapshots';
+import { fakeSnapshots } from '../testing/fakeSnapshots';
 import { useAttachmentStore } from '../stores/attachmentStore';
 import { useChapterStore } from '../stores/chapterStore';
 import { useParagraphStore } from '../stores/paragraphStore';
@@ -30,7 +30,9 @@ function fakeService() {
   ];
   const outline = [{ id: 'o1', content: 'plot', timeCreated: iso(T0) }];
   let n = 0;
+  const snapshots = fakeSnapshots(() => 'c1');
   const rpc = fakeRpc({
+    ...snapshots.handlers,
     'documents.load': () => ({
       document: { id: 'd1', title: 'Doc', templateId: 'novel' },
       chapters: [{ id: 'c1', title: 'One' }],
@@ -57,7 +59,7 @@ function fakeService() {
       return { currentDraftId: list[0]?.id ?? '' };
     },
   });
-  return { rpc, drafts };
+  return { rpc, drafts, snapshots: snapshots.stored };
 }
 
 const at = (paragraphId: string | null, extra: Partial<DraftManagerOptions> = {}): DraftManagerOptions => ({
@@ -106,7 +108,7 @@ afterEach(() => {
 describe('loading the article', () => {
   it('fills every store from the one batched reply', async () => {
     const { result } = await bootAt('p1');
-    expect(rpc.calls.map((c) => c.action)).toEqual(['documents.load', 'paragraphDrafts.list']);
+    expect(rpc.calls.map((c) => c.action)).toEqual(['documents.load', 'snapshots.get', 'paragraphDrafts.list']);
     expect(useChapterStore.getState().chapters.map((c) => c.id)).toEqual(['c1']);
     expect(Object.keys(useParagraphDraftStore.getState().draftsByParagraph)).toEqual(['p1', 'p2']);
     expect(useAttachmentStore.getState().draftsByAttachment.outline.map((v) => v.id)).toEqual(['o1']);
@@ -154,8 +156,12 @@ describe('loading the article', () => {
 });
 
 describe('snapshots of unsaved text', () => {
-  it('restores a snapshot newer than the current version and marks the editor dirty', async () => {
-    saveDraftSnapshot('d1', 'p:c1/p1', 'typed but not saved');
+  const stored = () => service.snapshots.get('p:p1');
+  /** Lets the snapshot requests on their way settle. */
+  const settle = () => act(async () => {});
+
+  it('restores the service\'s snapshot and marks the editor dirty', async () => {
+    service.snapshots.set('p:p1', { content: 'typed but not saved', baseVersionId: 'v1' });
     const { result } = await bootAt('p1');
     await waitFor(() => expect(result.current.content).toBe('typed but not saved'));
     expect(result.current.dirty).toBe(true);
@@ -163,59 +169,103 @@ describe('snapshots of unsaved text', () => {
   });
 
   it.each([
-    ['older than the current version: removed, version shown', 'stale text', T0 - 1000, 'first', false],
-    ['equal to the version: kept but not shown', 'first', T0 + 1000, 'first', true],
-  ])('a snapshot %s', async (_name, text, updatedAt, shown, kept) => {
-    vi.spyOn(Date, 'now').mockReturnValue(updatedAt);
-    saveDraftSnapshot('d1', 'p:c1/p1', text);
-    vi.mocked(Date.now).mockRestore();
+    // Typed while a save ran that made the current version: newer, whatever the clocks say.
+    ['typed on an older version, text not stored: shown', 'first, typed on', 'v0', 'first, typed on', true, true],
+    ['typed on an older version, text stored since: removed', 'first', 'v0', 'first', false, false],
+    ['equal to the version it was typed on: kept, not shown', 'first', 'v1', 'first', false, true],
+  ])('a snapshot %s', async (_name, text, base, shown, dirty, kept) => {
+    service.snapshots.set('p:p1', { content: text, baseVersionId: base });
     const { result } = await bootAt('p1');
     await waitFor(() => expect(result.current.content).toBe(shown));
-    expect(result.current.dirty).toBe(false);
-    expect(getDraftSnapshot('d1', 'p:c1/p1') !== null).toBe(kept);
-    expect(toast.showToast).not.toHaveBeenCalled();
+    await settle();
+    expect(result.current.dirty).toBe(dirty);
+    expect(stored() !== undefined).toBe(kept);
   });
 
-  it('writes the snapshot 500 ms after the last keystroke, and at once when the target changes', async () => {
+  it('writes the snapshot with its base version 500 ms after the last keystroke, and at once when the target changes', async () => {
     const hook = await bootAt('p1');
     vi.useFakeTimers();
     type(hook, 'a');
     act(() => vi.advanceTimersByTime(400));
     type(hook, 'ab');
     act(() => vi.advanceTimersByTime(400));
-    expect(getDraftSnapshot('d1', 'p:c1/p1')).toBeNull();
+    await settle();
+    expect(stored()).toBeUndefined();
     act(() => vi.advanceTimersByTime(100));
-    expect(getDraftSnapshot('d1', 'p:c1/p1')?.content).toBe('ab');
+    await settle();
+    expect(stored()).toEqual({ content: 'ab', baseVersionId: 'v1' });
 
     type(hook, 'abc');
     hook.rerender(at('p2'));
-    expect(getDraftSnapshot('d1', 'p:c1/p1')?.content).toBe('abc');
+    await settle();
+    expect(stored()?.content).toBe('abc');
     expect(hook.result.current.content).toBe('second');
     expect(hook.result.current.dirty).toBe(false);
   });
 
-  it('a page hide writes the pending snapshot under the article it was typed for', async () => {
+  it('never has two writes of one target on their way; the newest text is written last', async () => {
+    const first = deferred<unknown>();
     const hook = await bootAt('p1');
-    type(hook, 'before reload');
-    window.dispatchEvent(new Event('pagehide'));
-    expect(getDraftSnapshot('d1', 'p:c1/p1')?.content).toBe('before reload');
-  });
-
-  it('a full storage is reported once, not on every write', async () => {
-    const hook = await bootAt('p1');
-    const setItem = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
-      throw new DOMException('quota', 'QuotaExceededError');
-    });
+    const put = rpc.handlers['snapshots.put'];
+    rpc.handlers['snapshots.put'] = (p) => (p.content === 'a' ? first.promise.then(() => put(p)) : put(p));
     for (const text of ['a', 'ab', 'abc']) {
       type(hook, text);
       hook.result.current.flushSnapshot();
     }
+    await settle();
+    expect(rpc.count('snapshots.put')).toBe(1);
+    await act(async () => first.resolve(null));
+    await settle();
+    // 'ab' waited behind 'a' and was replaced by 'abc' before it left.
+    expect(rpc.calls.filter((c) => c.action === 'snapshots.put').map((c) => c.params.content)).toEqual(['a', 'abc']);
+    expect(stored()?.content).toBe('abc');
+  });
+
+  it('a page hide sends the pending snapshot in a request that outlives the page', async () => {
+    const fetchSpy = vi.spyOn(globalThis, 'fetch').mockResolvedValue(new Response('{}'));
+    const hook = await bootAt('p1');
+    type(hook, 'before reload');
+    window.dispatchEvent(new Event('pagehide'));
+    expect(fetchSpy).toHaveBeenCalledTimes(1);
+    const [url, init] = fetchSpy.mock.calls[0];
+    expect(url).toBe('/api/snapshots.put');
+    expect(init).toMatchObject({ method: 'POST', keepalive: true });
+    expect(JSON.parse(String(init?.body))).toEqual({ docId: 'd1', paragraphId: 'p1', content: 'before reload', baseVersionId: 'v1' });
+  });
+
+  it('a refused write is reported once, not on every write', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const hook = await bootAt('p1');
+    const put = rpc.handlers['snapshots.put'];
+    rpc.handlers['snapshots.put'] = () => Promise.reject(new Error('disk full'));
+    for (const text of ['a', 'ab', 'abc']) {
+      type(hook, text);
+      hook.result.current.flushSnapshot();
+      await settle();
+    }
     expect(toast.showErrorToast).toHaveBeenCalledTimes(1);
-    expect(toast.showErrorToast).toHaveBeenCalledWith('本机存储空间已满，未保存的文字无法备份，请尽快保存');
-    setItem.mockRestore();
+    expect(toast.showErrorToast).toHaveBeenCalledWith('未保存的文字没能备份（服务没有接收，本机存储也已满），请尽快保存');
+    rpc.handlers['snapshots.put'] = put;
     type(hook, 'abcd');
     hook.result.current.flushSnapshot();
-    expect(getDraftSnapshot('d1', 'p:c1/p1')?.content).toBe('abcd');
+    await settle();
+    expect(stored()?.content).toBe('abcd');
+  });
+
+  it('discarding removes the snapshot, so the text is not offered again', async () => {
+    const hook = await bootAt('p1');
+    type(hook, 'thrown away');
+    hook.result.current.flushSnapshot();
+    await settle();
+    expect(stored()?.content).toBe('thrown away');
+    act(() => hook.result.current.discard());
+    await settle();
+    expect(stored()).toBeUndefined();
+    expect(hook.result.current).toMatchObject({ dirty: false, content: 'first' });
+    hook.rerender(at('p2'));
+    hook.rerender(at('p1'));
+    await waitFor(() => expect(hook.result.current.content).toBe('first'));
+    expect(toast.showToast).not.toHaveBeenCalled();
   });
 });
 
@@ -223,10 +273,11 @@ describe('saving', () => {
   it('creates a version, removes the snapshot and clears dirty', async () => {
     const hook = await bootAt('p1');
     type(hook, 'edited');
-    window.dispatchEvent(new Event('pagehide'));
+    hook.result.current.flushSnapshot();
     expect(await save(hook)).toBe(true);
+    await act(async () => {});
     expect(rpc.calls.find((c) => c.action === 'paragraphDrafts.create')?.params).toMatchObject({ content: 'edited' });
-    expect(getDraftSnapshot('d1', 'p:c1/p1')).toBeNull();
+    expect(service.snapshots.get('p:p1')).toBeUndefined();
     expect(hook.result.current).toMatchObject({ dirty: false, activeCurrentDraftId: 'new1', content: 'edited' });
   });
 
@@ -263,8 +314,9 @@ describe('saving', () => {
       reply.resolve({ id: 'n', content: 'one', timeCreated: iso(Date.now()) });
       await saving;
     });
+    await act(async () => {});
     expect(hook.result.current).toMatchObject({ dirty: true, content: 'one two' });
-    expect(getDraftSnapshot('d1', 'p:c1/p1')?.content).toBe('one two');
+    expect(service.snapshots.get('p:p1')?.content).toBe('one two');
   });
 
   it('a failed save keeps the text, its pending snapshot, and resolves to false', async () => {
@@ -275,8 +327,9 @@ describe('saving', () => {
     expect(await save(hook)).toBe(false);
     expect(toast.showErrorToast).toHaveBeenCalledWith('保存失败，请重试');
     expect(hook.result.current).toMatchObject({ dirty: true, content: 'keep me', saving: false });
-    window.dispatchEvent(new Event('pagehide'));
-    expect(getDraftSnapshot('d1', 'p:c1/p1')?.content).toBe('keep me');
+    hook.result.current.flushSnapshot();
+    await act(async () => {});
+    expect(service.snapshots.get('p:p1')?.content).toBe('keep me');
   });
 
   it('a version list asked for before the save and answered after it changes nothing', async () => {

@@ -1,9 +1,10 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { t } from '../../core/i18n';
 import { showErrorToast, showToast } from '../../core/ui/toast';
-import { editorTextReducer, initialEditorText, openingText, type EditorTextEvent } from '../session/editorText';
+import { editorTextReducer, initialEditorText, type EditorTextEvent } from '../session/editorText';
+import { openingText } from '../session/openingText';
 import { createSnapshotWriter } from '../session/snapshotWriter';
-import { clearDraftSnapshot, getDraftSnapshot } from '../session/snapshots';
+import { getDraftSnapshot } from '../session/snapshots';
 import { attachmentTarget, paragraphTarget, type TargetAdapter } from '../session/targetAdapters';
 import { versionActions } from '../session/versionActions';
 import { useMatchMarkStore } from '../search/matchMarkStore';
@@ -39,18 +40,19 @@ export function useEditorText({ docId, selection, editingAttachmentId }: EditorT
   const versions = useTargetVersions(selection, editingAttachmentId);
   const fullTarget = `${docId}\n${target?.key ?? ''}`;
 
-  const latest = useRef({ docId, target });
-  latest.current = { docId, target };
+  // The version the typed text is based on goes with each snapshot.
+  const latest = useRef({ docId, target, baseVersionId: '' });
+  latest.current = { docId, target, baseVersionId: versions.current?.id ?? '' };
 
   const writer = useMemo(() => createSnapshotWriter(() => showErrorToast(t('editor.snapshotFailed'))), []);
   useEffect(() => {
-    const flush = () => writer.flush();
-    window.addEventListener('pagehide', flush);
-    window.addEventListener('beforeunload', flush);
+    const flushOnExit = () => writer.flushOnExit();
+    window.addEventListener('pagehide', flushOnExit);
+    window.addEventListener('beforeunload', flushOnExit);
     return () => {
-      window.removeEventListener('pagehide', flush);
-      window.removeEventListener('beforeunload', flush);
-      flush();
+      window.removeEventListener('pagehide', flushOnExit);
+      window.removeEventListener('beforeunload', flushOnExit);
+      writer.flush();
     };
   }, [writer]);
 
@@ -68,13 +70,13 @@ export function useEditorText({ docId, selection, editingAttachmentId }: EditorT
     if (!target || !versions.held) return;
     if (!opened.current) {
       opened.current = true;
-      const choice = openingText(base, versions.current?.timeCreated, getDraftSnapshot(docId, target.key));
+      const choice = openingText(base, versions.current, versions.versions, getDraftSnapshot(docId, target.key));
       if (choice.kind === 'restore') {
         send({ type: 'loaded', target: fullTarget, base, restored: choice.text });
         showToast(t('editor.draftRestored'));
         return;
       }
-      if (choice.dropSnapshot) clearDraftSnapshot(docId, target.key);
+      if (choice.dropSnapshot) writer.discard(docId, target.key);
     }
     send({ type: 'loaded', target: fullTarget, base });
     // The text follows the target and its current version; `target` follows `fullTarget`.
@@ -116,8 +118,8 @@ export function useEditorText({ docId, selection, editingAttachmentId }: EditorT
       send({ type: 'typed', text });
       // A search hit waiting to be marked would move the caret away from the writer's typing.
       useMatchMarkStore.getState().clear();
-      const { docId: id, target: tgt } = latest.current;
-      if (tgt) writer.schedule(id, tgt.key, text);
+      const { docId: id, target: tgt, baseVersionId } = latest.current;
+      if (tgt) writer.schedule(id, tgt.key, text, baseVersionId);
     },
     [send, writer],
   );
@@ -174,7 +176,12 @@ export function useEditorText({ docId, selection, editingAttachmentId }: EditorT
     }
   }, [doSave]);
 
-  const discard = useCallback(() => send({ type: 'discarded' }), [send]);
+  // "Don't save" really discards: the snapshot goes too and is not offered again.
+  const discard = useCallback(() => {
+    const { docId: id, target: tgt } = latest.current;
+    if (tgt) writer.discard(id, tgt.key);
+    send({ type: 'discarded' });
+  }, [send, writer]);
   const flushSnapshot = useCallback(() => writer.flush(), [writer]);
 
   const actions = useMemo(

@@ -112,7 +112,7 @@ export function useUnsavedGuard(options: UnsavedGuardOptions) {
   }, [proceed]);
 
   const handleUnsavedDiscard = useCallback(async () => {
-    // The snapshot stays: the text comes back when the target is opened again.
+    // The typed text and its snapshot go: it is not offered again.
     latest.current.discard();
     await proceed();
   }, [proceed]);

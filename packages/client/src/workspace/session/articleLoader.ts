@@ -1,4 +1,6 @@
+import { t } from '../../core/i18n';
 import { client } from '../../core/rpc';
+import { showErrorToast } from '../../core/ui/toast';
 import { useAttachmentStore } from '../stores/attachmentStore';
 import { useChapterStore } from '../stores/chapterStore';
 import { useParagraphDraftStore } from '../stores/paragraphDraftStore';
@@ -6,6 +8,7 @@ import { useParagraphStore } from '../stores/paragraphStore';
 import type { VersionListReply } from '../stores/splitPage';
 import type { Article, Attachment, Chapter, Paragraph } from '../types';
 import { runPool } from './runPool';
+import { loadDraftSnapshots } from './snapshots';
 
 const POOL_SIZE = 5;
 const BATCHED_ACTION = 'documents.load';
@@ -39,13 +42,17 @@ export async function loadArticleBatched(docId: string, stillCurrent: () => bool
   useChapterStore.getState().startLoad(docId);
   const draftsFrom = useParagraphDraftStore.getState().generation();
   const attachmentsFrom = useAttachmentStore.getState().generation();
+  // The unsaved text comes with the article, so no target can open before its snapshot is held.
+  const snapshots = loadSnapshotsOf(docId);
   let reply: ArticleLoadReply;
   try {
     reply = await client.rpc<ArticleLoadReply>(BATCHED_ACTION, { docId });
   } catch (err) {
+    await snapshots;
     if (isUnknownAction(err, BATCHED_ACTION)) return false;
     throw err;
   }
+  await snapshots;
   if (!stillCurrent()) return true;
   const paragraphs = reply.paragraphs ?? {};
   useChapterStore.getState().applyLoaded(docId, reply.chapters ?? []);
@@ -61,6 +68,19 @@ export async function loadArticleBatched(docId: string, stillCurrent: () => bool
     );
   useAttachmentStore.getState().applyLoaded(docId, reply.attachments ?? [], reply.attachmentDrafts ?? {}, attachmentsFrom);
   return true;
+}
+
+/**
+ * The article's unsaved text. When it cannot be read the article still opens, and the writer
+ * is told that text typed earlier may not be offered.
+ */
+async function loadSnapshotsOf(docId: string): Promise<void> {
+  try {
+    await loadDraftSnapshots(docId);
+  } catch (err) {
+    console.error('[loadSnapshots] failed', err);
+    showErrorToast(t('editor.snapshotsLoadFailed'));
+  }
 }
 
 /** Loads every paragraph list of `chapterIds`, then the first page of versions of each paragraph. */

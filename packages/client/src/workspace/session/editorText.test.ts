@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { editorTextReducer, initialEditorText, openingText, type EditorTextEvent, type EditorTextState } from './editorText';
+import { editorTextReducer, initialEditorText, type EditorTextEvent, type EditorTextState } from './editorText';
 
 const P1 = 'd1\np:c1/p1';
 const P2 = 'd1\np:c1/p2';
@@ -193,20 +193,5 @@ describe('editor text machine', () => {
   ];
   it.each(rows)('%s', (_name, events, expected) => {
     expect(run(events)).toMatchObject(expected);
-  });
-});
-
-describe('text shown when a target opens', () => {
-  const at = (iso: string) => Date.parse(iso);
-  it.each([
-    ['no snapshot', null, { kind: 'base', dropSnapshot: false }],
-    ['a newer, different snapshot', { content: 'snap', updatedAt: at('2026-01-02T00:00:00Z') }, { kind: 'restore', text: 'snap' }],
-    ['a snapshot older than the version', { content: 'snap', updatedAt: at('2025-12-31T00:00:00Z') }, { kind: 'base', dropSnapshot: true }],
-    ['a snapshot equal to the version', { content: 'base', updatedAt: at('2026-01-02T00:00:00Z') }, { kind: 'base', dropSnapshot: false }],
-  ] as const)('%s', (_name, snapshot, expected) => {
-    expect(openingText('base', '2026-01-01T00:00:00.000Z', snapshot)).toEqual(expected);
-  });
-  it('a target without a version restores any differing snapshot', () => {
-    expect(openingText('', undefined, { content: 'typed', updatedAt: 1 })).toEqual({ kind: 'restore', text: 'typed' });
   });
 });

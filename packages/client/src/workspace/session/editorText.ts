@@ -1,5 +1,3 @@
-import type { DraftSnapshot } from './snapshots';
-
 /**
  * The text in the editor's text box as one state machine. `dirty` is the only "unsaved" flag:
  * while it is set, store changes never replace what the user typed or what a snapshot restored.
@@ -91,22 +89,4 @@ export function editorTextReducer(state: EditorTextState, event: EditorTextEvent
       if (state.dirty) return { ...state, base: event.base, dirty: state.content !== event.base };
       return { ...state, base: event.base, content: event.base, dirty: false };
   }
-}
-
-export type OpeningText = { kind: 'restore'; text: string } | { kind: 'base'; dropSnapshot: boolean };
-
-/**
- * What an opened target shows: a snapshot newer than the current version and different from it
- * comes back; one older than the version is obsolete; one equal to the version is left alone.
- */
-export function openingText(
-  base: string,
-  versionTime: string | undefined,
-  snapshot: DraftSnapshot | null,
-): OpeningText {
-  if (!snapshot) return { kind: 'base', dropSnapshot: false };
-  const time = versionTime ? Date.parse(versionTime) : NaN;
-  if (time > snapshot.updatedAt) return { kind: 'base', dropSnapshot: true };
-  if (snapshot.content !== base) return { kind: 'restore', text: snapshot.content };
-  return { kind: 'base', dropSnapshot: false };
 }
