@@ -44,5 +44,7 @@ void registerAttachmentActions(ActionRegistry&);
 void registerTemplateActions(ActionRegistry&);
 void registerSettingsActions(ActionRegistry&);
 void registerSearchActions(ActionRegistry&);
+void registerSearchReplaceAction(ActionRegistry&);
+void registerStatsActions(ActionRegistry&);
 
 }  // namespace quillora

@@ -35,6 +35,8 @@ ServiceApp::ServiceApp(AppOptions o) {
   registerTemplateActions(actions_);
   registerSettingsActions(actions_);
   registerSearchActions(actions_);
+  registerSearchReplaceAction(actions_);
+  registerStatsActions(actions_);
   registerConversationActions(actions_);
   registerTurnActions(actions_);
 

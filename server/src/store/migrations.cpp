@@ -1,6 +1,7 @@
 #include "store/migrations.h"
 
 #include "store/search_index.h"
+#include "store/writing_history.h"
 
 #include <string>
 #include <vector>
@@ -118,6 +119,8 @@ CREATE INDEX answers_by_turn ON answers(turn_id, time_created);
 )SQL",
       // 3: the manuscript search index, filled from the existing text in the same transaction.
       searchIndexMigration().c_str(),
+      // The sizes of paragraph versions for the writing statistics, and the daily goal.
+      writingHistoryMigration().c_str(),
   };
   return list;
 }

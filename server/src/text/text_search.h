@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillora {
 
@@ -15,8 +16,22 @@ struct TextMatch {
   bool cutBefore = false, cutAfter = false;
 };
 
-// Case-insensitive for Latin (with accents), Greek and Cyrillic letters, as the index is.
-std::optional<TextMatch> findInText(std::string_view text, std::string_view query);
+struct MatchOptions {
+  // Off: Latin (with accents), Greek and Cyrillic letters match in either case, as the index
+  // does. Chinese has no case, so this changes nothing for it.
+  bool matchCase = false;
+  // A match must not continue a word of letters or digits on either side. Chinese is written
+  // without spaces, so its characters never make a match part of a longer word.
+  bool wholeWord = false;
+};
+
+std::optional<TextMatch> findInText(std::string_view text, std::string_view query, MatchOptions options = {});
+
+// Where the query occurs in a decoded text: the starts of non-overlapping occurrences, left
+// to right. The text and query are code points.
+std::vector<std::size_t> matchStarts(const std::u32string& text, const std::u32string& query, MatchOptions options);
+
+std::u32string decodeText(std::string_view s);
 
 // True when no character of the query has another case form: then the query matches exactly
 // the texts that hold its bytes.
