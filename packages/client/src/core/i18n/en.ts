@@ -243,6 +243,7 @@ export const en: Record<string, string> = {
   'progress.noGoal': 'No daily goal set',
   'progress.streak': 'Writing streak',
   'progress.streakDays': '{n} days',
+  'progress.streakOneDay': '1 day',
   'progress.total': 'Total characters',
   'progress.goalLabel': 'Daily goal (characters)',
   'progress.goalPlaceholder': 'e.g. 2000',

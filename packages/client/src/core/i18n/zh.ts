@@ -236,6 +236,7 @@ export const zh: Record<string, string> = {
   'progress.noGoal': '未设每日目标',
   'progress.streak': '连续写作',
   'progress.streakDays': '{n} 天',
+  'progress.streakOneDay': '1 天',
   'progress.total': '全文字数',
   'progress.goalLabel': '每日目标（字）',
   'progress.goalPlaceholder': '如 2000',

@@ -128,7 +128,7 @@ function Figures({ docId, state, send }: { docId: string; state: Extract<Progres
         <div className="pv-card">
           <div className="pv-card-label">{t('progress.streak')}</div>
           <div className="pv-card-value" data-testid="pv-streak">
-            {t('progress.streakDays', { n: stats.streak })}
+            {stats.streak === 1 ? t('progress.streakOneDay') : t('progress.streakDays', { n: stats.streak })}
           </div>
         </div>
         <div className="pv-card">
