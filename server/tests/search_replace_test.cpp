@@ -207,6 +207,7 @@ TEST(SearchReplace, RefusesBadRequestsWithoutWriting) {
   struct Case {
     const char* what;
     json params;
+    const char* errCode = "BAD_PARAM";
   } cases[] = {
       {"blank query", {{"query", "  "}, {"replacement", "x"}, {"targets", good}}},
       {"no replacement", {{"query", "黛玉"}, {"targets", good}}},
@@ -216,13 +217,13 @@ TEST(SearchReplace, RefusesBadRequestsWithoutWriting) {
       {"missing version", {{"query", "黛玉"}, {"replacement", "x"}, {"targets", {{{"id", "a"}, {"kind", "paragraph"}}}}}},
       {"a place twice", {{"query", "黛玉"}, {"replacement", "x"}, {"targets", {t0, t0}}}},
       {"match case not a flag", {{"query", "黛玉"}, {"replacement", "x"}, {"targets", good}, {"matchCase", "yes"}}},
-      {"replacement too long", {{"query", "黛玉"}, {"replacement", std::string(1001, 'x')}, {"targets", good}}},
+      {"replacement too long", {{"query", "黛玉"}, {"replacement", std::string(1001, 'x')}, {"targets", good}}, "TOO_LONG"},
   };
   for (auto c : cases) {
     c.params["docId"] = b.docId;
     auto r = b.svc.call("search.replace", c.params);
     EXPECT_FALSE(r.ok()) << c.what;
-    EXPECT_EQ(r.body.value("errCode", ""), "BAD_PARAM") << c.what << ": " << r.raw;
+    EXPECT_EQ(r.body.value("errCode", ""), c.errCode) << c.what << ": " << r.raw;
     EXPECT_FALSE(r.error().empty()) << c.what;
   }
   auto unknown = b.svc.call("search.replace", {{"docId", "nope"}, {"query", "黛玉"}, {"replacement", "x"}, {"targets", good}});

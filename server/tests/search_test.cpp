@@ -4,6 +4,7 @@
 
 #include "store/db.h"
 #include "store/migrations.h"
+#include "store/search_index.h"
 #include "support/test_service.h"
 #include "text/text_search.h"
 
@@ -229,12 +230,13 @@ TEST(Search, MigrationIndexesExistingText) {
   Manuscript m;
   auto& db = m.svc.app().db();
   db.write([](Connection& c) {
-    c.exec("DROP TABLE search_text; DROP TABLE search_entries; PRAGMA user_version=2");
+    c.exec("DROP TABLE search_text; DROP TABLE search_entries;");
     for (const char* t : {"search_paragraph_current", "search_paragraph_version_added", "search_paragraph_gone",
                           "search_attachment_current", "search_attachment_version_added", "search_attachment_gone"})
       c.exec(std::string("DROP TRIGGER IF EXISTS ") + t);
   });
-  migrate(db);
+  // The index's own migration, run on its own: the migrations after it are in place already.
+  db.write([](Connection& c) { c.exec(searchIndexMigration()); });
   EXPECT_EQ(m.hitIds("林黛玉"), std::vector<std::string>{m.paragraphs[0]});
   EXPECT_EQ(m.hitIds("Baker"), std::vector<std::string>{m.paragraphs[2]});
 }

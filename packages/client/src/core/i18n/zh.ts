@@ -222,6 +222,7 @@ export const zh: Record<string, string> = {
   'replace.confirmNote': '每处修改都保存为新版本，可在版本中比较或恢复。',
   'replace.confirm': '替换',
   'replace.unsaved': '「{names}」有未保存的修改，请先保存或放弃后再替换。',
+  'replace.namesJoin': '」「',
   'replace.done': '已替换 {n} 处。',
   'replace.skipped': '{n} 处在搜索后已被修改或删除，未替换；请重新搜索后再试。',
   'replace.nothingSelected': '请至少选择一处。',

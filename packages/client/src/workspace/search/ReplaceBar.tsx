@@ -1,4 +1,5 @@
 import { useT } from '../../core/i18n';
+import { Button } from '../../core/ui/Button';
 import { Spinner } from '../../core/ui/Spinner';
 import type { ReplaceEvent, ReplaceState } from './replaceMachine';
 
@@ -34,7 +35,7 @@ export function ReplaceBar({ state, send, canReplace, onReplace }: ReplaceBarPro
   } else if (phase.status === 'refused') {
     status = (
       <div className="ms-status ms-error" role="alert">
-        {phase.reason === 'unsaved' ? t('replace.unsaved', { names: phase.names.join('」「') }) : t('replace.nothingSelected')}
+        {phase.reason === 'unsaved' ? t('replace.unsaved', { names: phase.names.join(t('replace.namesJoin')) }) : t('replace.nothingSelected')}
       </div>
     );
   } else if (phase.status === 'failed') {
@@ -80,16 +81,9 @@ export function ReplaceBar({ state, send, canReplace, onReplace }: ReplaceBarPro
           onChange={(value) => send({ type: 'OPTION_SET', option: 'wholeWord', value })}
         />
         <span className="flex-1" />
-        <button
-          type="button"
-          className="btn btn-primary btn-sm"
-          aria-disabled={!canReplace || phase.status === 'replacing' || undefined}
-          onClick={() => {
-            if (canReplace && phase.status !== 'replacing') onReplace();
-          }}
-        >
+        <Button size="sm" disabled={!canReplace || phase.status === 'replacing'} onClick={onReplace}>
           {t('replace.selected')}
-        </button>
+        </Button>
       </div>
       {status}
     </div>
