@@ -78,9 +78,11 @@ describe('writing progress', () => {
     assert.equal(await dialog.getByTestId('pv-total').innerText(), '11');
     // The chapter table is the chart's text form.
     const chapterRows = dialog.locator('figure').nth(2).locator('tbody tr');
-    assert.deepEqual(await chapterRows.allInnerTexts(), ['第一章 雨夜\t8', '第二章 晴\t3']);
+    const cells = (rows) => rows.evaluateAll((trs) => trs.map((tr) => [...tr.cells].map((c) => c.textContent)));
+    assert.deepEqual(await cells(chapterRows), [['第一章 雨夜', '8'], ['第二章 晴', '3']]);
     const dayRows = dialog.locator('figure').nth(0).locator('tbody tr');
     assert.equal(await dayRows.count(), 30);
+    assert.deepEqual((await cells(dayRows)).at(-1)[1], '+11');
     assert.match(await dialog.locator('.pv-summary').first().innerText(), /近 30 天净增 \+11 字/);
 
     // The goal is kept with the article.

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { shotPath } from '../lib/browser.mjs';
-import { expectTextbox, paragraphRow, seedArticle, startWorkspace, textbox } from './workspace-helpers.mjs';
+import { chapterRow, expectTextbox, paragraphRow, seedArticle, startWorkspace, textbox } from './workspace-helpers.mjs';
 
 const require = createRequire(import.meta.url);
 const axeSource = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
@@ -57,6 +57,7 @@ describe('replace across the manuscript', () => {
     const page = await ws.newPage();
     await ws.openEditor(page, seeded.docId);
     const [p1] = seeded.chapters[0].paragraphs;
+    await chapterRow(page, seeded.chapters[0].id).locator('.sidebar-arrow').click();
     await paragraphRow(page, p1.id).click();
     await expectTextbox(page, '林黛玉进贾府，宝玉初见黛玉。');
 
@@ -90,6 +91,7 @@ describe('replace across the manuscript', () => {
     const page = await ws.newPage();
     await ws.openEditor(page, seeded.docId);
     const [p1] = seeded.chapters[0].paragraphs;
+    await chapterRow(page, seeded.chapters[0].id).locator('.sidebar-arrow').click();
     await paragraphRow(page, p1.id).click();
     await expectTextbox(page, '林黛玉进贾府，宝玉初见黛玉。');
     await textbox(page).fill('林黛玉进贾府，还没保存。');
