@@ -118,6 +118,8 @@ describe('writing progress', () => {
       if (lang === 'en') assert.equal(await dialog.getByTestId('pv-streak').innerText(), '1 day');
       assert.deepEqual(await serious(page), []);
       await page.screenshot({ path: shotPath(`progress-${theme}-${lang}.png`) });
+      await dialog.locator('figure').nth(2).scrollIntoViewIfNeeded();
+      await page.screenshot({ path: shotPath(`progress-${theme}-${lang}-chapters.png`) });
       assert.deepEqual(page.errors, []);
     });
   }

@@ -253,7 +253,7 @@ export const en: Record<string, string> = {
   'progress.dailyTitle': 'Characters per day, last {n} days',
   'progress.totalTitle': 'Total over time',
   'progress.chaptersTitle': 'Characters per chapter',
-  'progress.dailySummary': 'Last {n} days: {sum} characters net, with changes on {days} days; the best day was {date} with {max}.',
+  'progress.dailySummary': 'Last {n} days: {sum} characters net; days with changes: {days}; the best day was {date} with {max}.',
   'progress.dailyNone': 'Nothing written in the last {n} days.',
   'progress.totalSummary': 'From {start} characters on {from} to {end} today.',
   'progress.chaptersSummary': '{n} chapters; the longest is "{long}" with {longChars}, the shortest "{short}" with {shortChars}.',

@@ -63,11 +63,15 @@ function Figures({ docId, state, send }: { docId: string; state: Extract<Progres
   const dates = useMemo(() => stats.days.map((d) => d.date), [stats]);
   const daily = useMemo<uPlot.AlignedData>(() => {
     const xs = stats.days.map((_, i) => i);
-    const added = stats.days.map((d) => d.added);
+    // A day without change draws no bar at all rather than a hairline at zero.
+    const added = stats.days.map((d) => (d.added === 0 ? null : d.added));
     return stats.dailyGoal > 0 ? [xs, added, stats.days.map(() => stats.dailyGoal)] : [xs, added];
   }, [stats]);
   const total = useMemo<uPlot.AlignedData>(() => [stats.total.map((_, i) => i), stats.total.map((d) => d.chars)], [stats]);
-  const chapters = useMemo<uPlot.AlignedData>(() => [stats.chapters.map((_, i) => i), stats.chapters.map((c) => c.chars)], [stats]);
+  const chapters = useMemo<uPlot.AlignedData>(
+    () => [stats.chapters.map((_, i) => i), stats.chapters.map((c) => (c.chars === 0 ? null : c.chars))],
+    [stats],
+  );
   const dailyOpts = useMemo(
     () => dailyOptions(dates, stats.dailyGoal, language, { added: t('progress.added'), goal: t('progress.goal') }),
     [dates, stats.dailyGoal, language, t],

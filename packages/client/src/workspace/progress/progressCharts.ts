@@ -14,7 +14,8 @@ function axes(colors: ChartColors, language: Language, labels: string[], every: 
     {
       ...common,
       grid: { show: false },
-      splits: () => labels.map((_, i) => i).filter((i) => i % every === 0 || i === labels.length - 1),
+      // Counted back from the last entry (today, or the last chapter), which is always named.
+      splits: () => labels.map((_, i) => i).filter((i) => (labels.length - 1 - i) % every === 0),
       values: (_u, splits) => splits.map((i) => labels[i] ?? ''),
     },
     { ...common, size: 56, values: (_u, splits) => splits.map((v) => formatCount(v, language)) },
@@ -22,7 +23,7 @@ function axes(colors: ChartColors, language: Language, labels: string[], every: 
 }
 
 function base(width: number, height: number): Pick<uPlot.Options, 'width' | 'height' | 'legend' | 'cursor' | 'padding'> {
-  return { width, height, legend: { show: false }, cursor: { show: false }, padding: [12, 12, 0, 0] };
+  return { width, height, legend: { show: false }, cursor: { show: false }, padding: [12, 24, 0, 0] };
 }
 
 const bars = () => uPlot.paths.bars!({ size: [0.7, 48], align: 0 });
