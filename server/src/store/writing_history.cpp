@@ -12,7 +12,7 @@ CREATE TABLE paragraph_version_sizes (
   chars INTEGER NOT NULL,
   time_created TEXT NOT NULL
 ) WITHOUT ROWID;
-CREATE INDEX paragraph_version_sizes_by_paragraph ON paragraph_version_sizes(paragraph_id, time_created, chars);
+CREATE INDEX paragraph_version_sizes_by_paragraph ON paragraph_version_sizes(paragraph_id, time_created, version_id, chars);
 
 CREATE TRIGGER paragraph_version_size AFTER INSERT ON paragraph_versions BEGIN
   INSERT INTO paragraph_version_sizes (version_id, paragraph_id, chars, time_created)
@@ -27,17 +27,20 @@ INSERT INTO paragraph_version_sizes (version_id, paragraph_id, chars, time_creat
 
 std::vector<WritingDay> writingDays(Connection& c, const std::string& docId) {
   // A paragraph's first version counts whole; each later one by its difference from the one
-  // saved before it. Save times are unique within the service, the id only breaks ties in
-  // imported data.
+  // saved before it (save times are unique within the service; the id orders ties in data
+  // written otherwise). The version before is one index step away, which costs a third of
+  // sorting every save for a window function.
   auto st = c.prepare(R"SQL(
-WITH saves AS (
-  SELECT s.time_created AS t,
-         s.chars - COALESCE(LAG(s.chars) OVER (PARTITION BY s.paragraph_id ORDER BY s.time_created, s.version_id), 0) AS delta
-  FROM paragraphs p
-  JOIN paragraph_version_sizes s ON s.paragraph_id = p.id
-  WHERE p.doc_id = ?1
-)
-SELECT local_day(t) AS day, SUM(delta), COUNT(*) FROM saves WHERE day IS NOT NULL GROUP BY day ORDER BY day
+SELECT local_day(s.time_created) AS day,
+       SUM(s.chars - COALESCE((SELECT b.chars FROM paragraph_version_sizes b
+                               WHERE b.paragraph_id = s.paragraph_id
+                                 AND (b.time_created, b.version_id) < (s.time_created, s.version_id)
+                               ORDER BY b.time_created DESC, b.version_id DESC LIMIT 1), 0)),
+       COUNT(*)
+FROM paragraphs p
+JOIN paragraph_version_sizes s ON s.paragraph_id = p.id
+WHERE p.doc_id = ?1 AND day IS NOT NULL
+GROUP BY day ORDER BY day
 )SQL");
   st.bind(1, docId);
   std::vector<WritingDay> out;

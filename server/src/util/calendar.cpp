@@ -27,7 +27,7 @@ std::string formatDay(long long z) {
   long long d = doy - (153 * mp + 2) / 5 + 1;
   long long m = mp < 10 ? mp + 3 : mp - 9;
   if (m <= 2) ++y;
-  char buf[16];
+  char buf[48];
   std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld", y, m, d);
   return buf;
 }
@@ -50,10 +50,10 @@ std::optional<long long> parseDay(std::string_view s) {
   int y, m, d;
   if (s.size() != 10 || s[4] != '-' || s[7] != '-' || !digits(s, 0, 4, y) || !digits(s, 5, 2, m) || !digits(s, 8, 2, d))
     return std::nullopt;
-  long long n = dayNumber(y, m, d);
-  // 2026-02-30 and the like do not come back unchanged.
-  if (m < 1 || m > 12 || d < 1 || formatDay(n) != s) return std::nullopt;
-  return n;
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  if (m < 1 || m > 12 || d < 1 || d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)) return std::nullopt;
+  return dayNumber(y, m, d);
 }
 
 std::optional<long long> parseIsoSeconds(std::string_view s) {
