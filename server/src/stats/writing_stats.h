@@ -20,7 +20,7 @@ struct WritingSummary {
 // The last `days` days up to and including `today` (a day number) from an article's writing
 // days (oldest first). A streak still counts until today ends when today has no save yet, so
 // a writer who wrote yesterday does not see it broken in the morning. Saves dated after today
-// (a clock set back) are left out of the window but not of the streak's past.
+// (the clock was set back since) fall outside the window and count nowhere.
 WritingSummary summarizeWriting(const std::vector<WritingDay>& history, long long today, int days);
 
 }  // namespace quillora
