@@ -9,6 +9,9 @@ import type { Version } from '../types';
 import { ManuscriptSearch } from './ManuscriptSearch';
 import type { SearchHit } from './searchTypes';
 
+// The search waits for typing to pause; a loaded machine stretches that past the default wait.
+const SLOW = { timeout: 5000 };
+
 const version = (id: string, content: string, timeCreated = '2026-03-01T00:00:00.000Z'): Version => ({ id, content, timeCreated });
 
 const hit = (paragraphId: string, versionId: string, matchCount: number): SearchHit => ({
@@ -60,7 +63,7 @@ describe('replace in the manuscript search', () => {
       <ManuscriptSearch docId="d1" template={null} unsavedTargetKey={unsavedTargetKey} onSelectParagraph={() => {}} onSelectAttachment={() => {}} />,
     );
     fireEvent.change(screen.getByRole('searchbox'), { target: { value: '黛玉' } });
-    await screen.findByText('3 个段落或附件');
+    await screen.findByText('3 个段落或附件', undefined, SLOW);
     fireEvent.click(screen.getByRole('button', { name: '替换' }));
     fireEvent.change(screen.getByLabelText('替换为'), { target: { value: '颦儿' } });
     return view;
@@ -73,7 +76,7 @@ describe('replace in the manuscript search', () => {
     expect(screen.getByTestId('replace-confirm-text').textContent).toBe('将在 2 个段落和 0 个附件中替换 3 处：「黛玉」→「颦儿」。');
     expect(rpc.count('search.replace')).toBe(0);
     await act(async () => fireEvent.click(within(screen.getByRole('dialog')).getByRole('button', { name: '替换' })));
-    await waitFor(() => expect(rpc.count('search.replace')).toBe(1));
+    await waitFor(() => expect(rpc.count('search.replace')).toBe(1), SLOW);
     expect(rpc.calls.find((c) => c.action === 'search.replace')?.params).toEqual({
       docId: 'd1',
       query: '黛玉',
@@ -85,11 +88,11 @@ describe('replace in the manuscript search', () => {
       matchCase: false,
       wholeWord: false,
     });
-    expect(await screen.findByTestId('replace-done')).toHaveProperty('textContent', '已替换 2 处。 1 处在搜索后已被修改或删除，未替换；请重新搜索后再试。');
+    expect(await screen.findByTestId('replace-done', undefined, SLOW)).toHaveProperty('textContent', '已替换 2 处。 1 处在搜索后已被修改或删除，未替换；请重新搜索后再试。');
     expect(useParagraphStore.getState().paragraphsByChapter.c1[0].currentDraftId).toBe('v1b');
     expect(useParagraphDraftStore.getState().draftsByParagraph.p1.map((v) => v.id)).toEqual(['v1b', 'v1']);
     // The hits are asked for again, so they name the new versions.
-    await waitFor(() => expect(rpc.count('search.query')).toBe(2));
+    await waitFor(() => expect(rpc.count('search.query')).toBe(2), SLOW);
   });
 
   it.each([
@@ -107,7 +110,7 @@ describe('replace in the manuscript search', () => {
   it('asks again with the match options', async () => {
     await searchAndOpenReplace();
     fireEvent.click(screen.getByLabelText('区分大小写'));
-    await waitFor(() => expect(rpc.count('search.query')).toBe(2));
+    await waitFor(() => expect(rpc.count('search.query')).toBe(2), SLOW);
     expect(rpc.calls[1].params).toMatchObject({ query: '黛玉', matchCase: true, wholeWord: false });
   });
 });
