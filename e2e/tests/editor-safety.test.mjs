@@ -2,7 +2,19 @@
 // and the window's close request, against the real service.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { chapterRow, expectTextbox, paragraphRow, saveButton, seedArticle, startWorkspace, textbox, versionTabs } from './workspace-helpers.mjs';
+import {
+  chapterRow,
+  dialog,
+  dialogButton,
+  expectTextbox,
+  openFirstParagraph as openParagraph,
+  paragraphRow,
+  saveButton,
+  seedArticle,
+  startWorkspace,
+  textbox,
+  versionTabs,
+} from './workspace-helpers.mjs';
 
 let ws;
 before(async () => {
@@ -12,21 +24,8 @@ after(async () => {
   await ws?.close();
 });
 
-const dialog = (page) => page.locator('.dialog-panel');
-const dialogButton = (page, name) => dialog(page).getByRole('button', { name, exact: true });
-
 /** One chapter with two paragraphs; the first has the given versions (oldest first). */
-async function openFirstParagraph(title, versions) {
-  const seeded = await seedArticle(ws.rpc, { title, chapters: [{ title: '一', paragraphs: [versions, ['别处。']] }] });
-  const [p1, p2] = seeded.chapters[0].paragraphs;
-  const page = await ws.newPage();
-  await ws.openEditor(page, seeded.docId);
-  await chapterRow(page, seeded.chapters[0].id).locator('.sidebar-arrow').click();
-  await paragraphRow(page, p1.id).click();
-  await expectTextbox(page, versions.at(-1));
-  const where = { docId: seeded.docId, chapterId: seeded.chapters[0].id, paragraphId: p1.id };
-  return { page, where, p1, p2 };
-}
+const openFirstParagraph = (title, versions) => openParagraph(ws, title, versions);
 
 const storedVersions = (where) => ws.rpc('paragraphDrafts.list', where);
 /** The stored version ids once they match: the delete's reply may come after the box shows. */

@@ -66,3 +66,19 @@ export async function expectTextbox(page, value, timeout = 5000) {
     throw new Error(`text box holds ${JSON.stringify(actual)}, expected ${JSON.stringify(value)}`);
   }
 }
+
+export const dialog = (page) => page.locator('.dialog-panel');
+export const dialogButton = (page, name) => dialog(page).getByRole('button', { name, exact: true });
+
+/** One chapter with two paragraphs, the first with the given versions (oldest first), opened on the first. */
+export async function openFirstParagraph(ws, title, versions) {
+  const seeded = await seedArticle(ws.rpc, { title, chapters: [{ title: '一', paragraphs: [versions, ['别处。']] }] });
+  const [p1, p2] = seeded.chapters[0].paragraphs;
+  const page = await ws.newPage();
+  await ws.openEditor(page, seeded.docId);
+  await chapterRow(page, seeded.chapters[0].id).locator('.sidebar-arrow').click();
+  await paragraphRow(page, p1.id).click();
+  await expectTextbox(page, versions.at(-1));
+  const where = { docId: seeded.docId, chapterId: seeded.chapters[0].id, paragraphId: p1.id };
+  return { page, where, p1, p2, seeded };
+}

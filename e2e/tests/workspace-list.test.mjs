@@ -96,6 +96,20 @@ describe('article list', () => {
     await page.close();
   });
 
+  test('a pasted import the service refuses keeps the text in the dialog', async () => {
+    const page = await openList();
+    await page.route('**/api/documents.importText', (route) =>
+      route.fulfill({ contentType: 'application/json', body: JSON.stringify({ success: false, error: '磁盘已满', errCode: 500 }) }),
+    );
+    await chooseNovelAndTitle(page, '没导进去');
+    await button(page, '粘贴导入').click();
+    await page.locator('.import-textarea').fill('第一章\n\n贴了很久的一段。');
+    await button(page, '确认').click();
+    assert.equal(await toast(page).innerText(), '磁盘已满');
+    assert.equal(await page.locator('.import-textarea').inputValue(), '第一章\n\n贴了很久的一段。');
+    await page.close();
+  });
+
   test('imports a .txt file', async () => {
     const path = join(files, 'story.txt');
     writeFileSync(path, 'Chapter 1 Home\n\nThe kettle sang.\n\nChapter 2 Away\n\nThe train left.\n');

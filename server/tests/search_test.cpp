@@ -4,7 +4,6 @@
 
 #include "store/db.h"
 #include "store/migrations.h"
-#include "store/search_index.h"
 #include "support/test_service.h"
 #include "text/text_search.h"
 
@@ -230,13 +229,15 @@ TEST(Search, MigrationIndexesExistingText) {
   Manuscript m;
   auto& db = m.svc.app().db();
   db.write([](Connection& c) {
-    c.exec("DROP TABLE search_text; DROP TABLE search_entries;");
+    // Back to a version-2 file: what the later migrations add goes too.
+    c.exec("DROP TABLE search_text; DROP TABLE search_entries; DROP TABLE IF EXISTS chapter_passes;"
+           "DROP TRIGGER IF EXISTS paragraph_version_size; DROP TABLE IF EXISTS paragraph_version_sizes;"
+           "ALTER TABLE documents DROP COLUMN daily_goal; PRAGMA user_version=2");
     for (const char* t : {"search_paragraph_current", "search_paragraph_version_added", "search_paragraph_gone",
                           "search_attachment_current", "search_attachment_version_added", "search_attachment_gone"})
       c.exec(std::string("DROP TRIGGER IF EXISTS ") + t);
   });
-  // The index's own migration, run on its own: the migrations after it are in place already.
-  db.write([](Connection& c) { c.exec(searchIndexMigration()); });
+  migrate(db);
   EXPECT_EQ(m.hitIds("林黛玉"), std::vector<std::string>{m.paragraphs[0]});
   EXPECT_EQ(m.hitIds("Baker"), std::vector<std::string>{m.paragraphs[2]});
 }

@@ -1,5 +1,6 @@
 #include "store/migrations.h"
 
+#include "store/chapter_pass_store.h"
 #include "store/search_index.h"
 #include "store/writing_history.h"
 
@@ -119,7 +120,9 @@ CREATE INDEX answers_by_turn ON answers(turn_id, time_created);
 )SQL",
       // 3: the manuscript search index, filled from the existing text in the same transaction.
       searchIndexMigration().c_str(),
-      // The sizes of paragraph versions for the writing statistics, and the daily goal.
+      // 5: the whole-novel review's chapter passes.
+      chapterPassMigration(),
+      // 6: the sizes of paragraph versions for the writing statistics, and the daily goal.
       writingHistoryMigration().c_str(),
   };
   return list;

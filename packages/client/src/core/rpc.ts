@@ -57,7 +57,12 @@ function isObject(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
-export async function rpc<T = any>(action: string, params: object = {}, isRetry = false): Promise<T> {
+/** For calls that may take long: with a signal the call has no time limit, its owner stops it. */
+export interface RpcOptions {
+  signal?: AbortSignal;
+}
+
+export async function rpc<T = any>(action: string, params: object = {}, isRetry = false, options: RpcOptions = {}): Promise<T> {
   const headers = await buildHeaders();
   let result;
   try {
@@ -68,8 +73,10 @@ export async function rpc<T = any>(action: string, params: object = {}, isRetry 
       headers,
       timeout: RPC_TIMEOUT_MS,
       credentials: 'include',
+      signal: options.signal,
     });
-  } catch {
+  } catch (err) {
+    if (options.signal?.aborted) throw err;
     throw new Error(t('error.network'));
   }
 
@@ -87,7 +94,7 @@ export async function rpc<T = any>(action: string, params: object = {}, isRetry 
 
   const verdict = await notifyResponse(reply);
   if (verdict.handled) {
-    if (verdict.retry && !isRetry) return rpc<T>(action, params, true);
+    if (verdict.retry && !isRetry) return rpc<T>(action, params, true, options);
     throw pluginHandledError();
   }
 

@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { useT } from '../i18n';
 import { SlotHost } from '../plugins/SlotHost';
-import { reLaunch, usePageActive, HOME_PATH } from '../router';
+import { requestGoHome, usePageActive } from '../router';
 import { setStorage } from '../storage';
 import { Icon } from '../ui/Icon';
 import { ToastHost } from '../ui/ToastHost';
@@ -67,7 +67,7 @@ function HeadLeft({ variant, onOpenSidebar }: { variant: PageVariant; onOpenSide
           type="button"
           className="shell-logo-btn"
           aria-label={t('shell.home')}
-          onClick={() => void reLaunch({ url: `/${HOME_PATH}` })}
+          onClick={requestGoHome}
         >
           {logo}
         </button>

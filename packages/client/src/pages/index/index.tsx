@@ -96,13 +96,16 @@ function DocumentListContent() {
     return null;
   };
 
+  /** True once the article is stored and opened. */
   const submitImport = async (docTitle: string, tplId: string, content: string) => {
     setImporting(true);
     try {
       const doc = await client.rpc<Article>('documents.importText', { title: docTitle, templateId: tplId, content });
       openArticle(doc.id);
+      return true;
     } catch (err) {
       showErrorToast(messageOf(err, 'home.importFailed', t));
+      return false;
     } finally {
       setImporting(false);
     }
@@ -118,9 +121,12 @@ function DocumentListContent() {
       showToast(t('home.importTooLarge'));
       return;
     }
-    setImportOpen(false);
-    setImportText('');
-    void submitImport(title.trim(), template.id, text);
+    // The pasted text stays in the box until the article is stored: a failed import loses nothing.
+    void submitImport(title.trim(), template.id, text).then((imported) => {
+      if (!imported) return;
+      setImportOpen(false);
+      setImportText('');
+    });
   };
 
   const handleImport = async () => {

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as toast from '../../core/ui/toast';
 import { deferred, fakeRpc } from '../testing/fakeRpc';
 import { resetWorkspaceStores } from '../testing/resetStores';
+import { useMatchMarkStore } from '../search/matchMarkStore';
 import { buildReviewContext } from '../session/reviewContext';
 import { getDraftSnapshot, saveDraftSnapshot } from '../session/snapshots';
 import { useAttachmentStore } from '../stores/attachmentStore';
@@ -292,6 +293,68 @@ describe('saving', () => {
     expect(hook.result.current.activeDrafts.map((v) => v.id)).toEqual(['new1', 'v1']);
   });
 
+  describe('leaving while a save runs stores the newest text first', () => {
+    it('waits for the running save, then stores what was typed during it', async () => {
+      const first = deferred<unknown>();
+      const hook = await bootAt('p1');
+      rpc.handlers['paragraphDrafts.create'] = (p) => (p.content === 'one' ? first.promise : { id: 'n2', content: p.content, timeCreated: iso(Date.now()) });
+      type(hook, 'one');
+      act(() => void hook.result.current.doSave());
+      type(hook, 'one two');
+      let leaving!: Promise<boolean>;
+      let settled = false;
+      act(() => {
+        leaving = hook.result.current.saveLatest().then((ok) => ((settled = true), ok));
+      });
+      await act(async () => {});
+      expect(settled).toBe(false);
+      await act(async () => {
+        first.resolve({ id: 'n1', content: 'one', timeCreated: iso(Date.now()) });
+        expect(await leaving).toBe(true);
+      });
+      expect(rpc.calls.filter((c) => c.action === 'paragraphDrafts.create').map((c) => c.params.content)).toEqual(['one', 'one two']);
+      expect(hook.result.current).toMatchObject({ dirty: false, content: 'one two', activeCurrentDraftId: 'n2' });
+    });
+
+    it("the question asked on paragraph B is not answered by A's save", async () => {
+      const first = deferred<unknown>();
+      const hook = await bootAt('p1');
+      rpc.handlers['paragraphDrafts.create'] = (p) =>
+        p.paragraphId === 'p1' ? first.promise : { id: 'b1', content: p.content, timeCreated: iso(Date.now()) };
+      type(hook, 'on A');
+      act(() => void hook.result.current.doSave());
+      hook.rerender(at('p2'));
+      await waitFor(() => expect(hook.result.current.content).toBe('second'));
+      type(hook, 'on B');
+      let leaving!: Promise<boolean>;
+      act(() => {
+        leaving = hook.result.current.saveLatest();
+      });
+      await act(async () => {
+        first.resolve({ id: 'a1', content: 'on A', timeCreated: iso(Date.now()) });
+        expect(await leaving).toBe(true);
+      });
+      expect(rpc.calls.filter((c) => c.action === 'paragraphDrafts.create').map((c) => [c.params.paragraphId, c.params.content])).toEqual([
+        ['p1', 'on A'],
+        ['p2', 'on B'],
+      ]);
+      expect(hook.result.current).toMatchObject({ dirty: false, content: 'on B', saving: false });
+    });
+
+    it('a failing second save keeps the text and says no', async () => {
+      vi.spyOn(console, 'error').mockImplementation(() => {});
+      const hook = await bootAt('p1');
+      rpc.handlers['paragraphDrafts.create'] = () => Promise.reject(new Error('disk full'));
+      type(hook, 'keep');
+      let ok = true;
+      await act(async () => {
+        ok = await hook.result.current.saveLatest();
+      });
+      expect(ok).toBe(false);
+      expect(hook.result.current).toMatchObject({ dirty: true, content: 'keep' });
+    });
+  });
+
   it('nothing to save when the text is unchanged', async () => {
     const hook = await bootAt('p1');
     expect(await save(hook)).toBe(false);
@@ -317,14 +380,75 @@ describe('versions and discarding', () => {
     expect(hook.result.current).toMatchObject({ content: 'first', dirty: false, activeCurrentDraftId: 'v1' });
   });
 
-  it('a failed version choice brings the previous text back as unsaved', async () => {
+  it('a failed version choice brings the previous text back as it was: saved text stays clean', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     const hook = await bootAt('p1');
     type(hook, 'v2 text');
     await save(hook);
     rpc.handlers['paragraphs.update'] = () => Promise.reject(new Error('no'));
     await act(() => hook.result.current.handleDraftSelect({ id: 'v1', content: 'first', timeCreated: iso(T0) }));
-    expect(hook.result.current).toMatchObject({ content: 'v2 text', dirty: true });
+    expect(hook.result.current).toMatchObject({ content: 'v2 text', dirty: false });
+  });
+
+  it('text typed while a version choice runs survives its failure, unsaved', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const hook = await bootAt('p1');
+    type(hook, 'v2 text');
+    await save(hook);
+    const reply = deferred<unknown>();
+    rpc.handlers['paragraphs.update'] = () => reply.promise;
+    let choosing!: Promise<void>;
+    act(() => {
+      choosing = hook.result.current.handleDraftSelect({ id: 'v1', content: 'first', timeCreated: iso(T0) });
+    });
+    expect(hook.result.current.content).toBe('first');
+    type(hook, 'first, and more');
+    await act(async () => {
+      reply.reject(new Error('no'));
+      await choosing;
+    });
+    expect(hook.result.current).toMatchObject({ content: 'first, and more', dirty: true, activeCurrentDraftId: 'new1' });
+  });
+
+  it('deleting the current version while the writer types changes the base, not the box', async () => {
+    const hook = await bootAt('p1');
+    type(hook, 'v2 text');
+    await save(hook);
+    const reply = deferred<unknown>();
+    rpc.handlers['paragraphDrafts.delete'] = () => reply.promise;
+    let deleting!: Promise<void>;
+    act(() => {
+      deleting = hook.result.current.handleDraftDelete('new1');
+    });
+    type(hook, 'v2 text, typed on');
+    await act(async () => {
+      reply.resolve({ currentDraftId: 'v1' });
+      await deleting;
+    });
+    expect(hook.result.current).toMatchObject({ content: 'v2 text, typed on', dirty: true, activeCurrentDraftId: 'v1' });
+    // Typing back to what is now stored leaves nothing to save.
+    type(hook, 'first');
+    expect(hook.result.current.dirty).toBe(false);
+    expect(await save(hook)).toBe(false);
+    expect(rpc.count('paragraphDrafts.create')).toBe(1);
+  });
+
+  it('a full version list asked for before a save is not applied after it', async () => {
+    const hook = await bootAt('p1');
+    const full = deferred<unknown>();
+    rpc.handlers['paragraphDrafts.list'] = () => full.promise;
+    let expanding!: Promise<void>;
+    act(() => {
+      expanding = hook.result.current.handleDraftsExpand();
+    });
+    type(hook, 'saved meanwhile');
+    await save(hook);
+    await act(async () => {
+      full.resolve([{ id: 'v1', content: 'first', timeCreated: iso(T0) }]);
+      await expanding;
+    });
+    expect(hook.result.current.activeDrafts.map((v) => v.id)).toEqual(['new1', 'v1']);
+    expect(hook.result.current).toMatchObject({ activeCurrentDraftId: 'new1', content: 'saved meanwhile' });
   });
 });
 
@@ -344,6 +468,47 @@ describe('attachments', () => {
     await waitFor(() => expect(hook.result.current).toMatchObject({ contentLoading: false, content: 'notes text' }));
     // Only the slot the batched reply did not bring was loaded.
     expect(rpc.calls.filter((c) => c.action === 'attachments.ensure').map((c) => c.params.type)).toEqual(['notes']);
+  });
+});
+
+describe('search marks', () => {
+  it('a keystroke drops a mark still waiting for its text', async () => {
+    const hook = await bootAt('p1');
+    useMatchMarkStore.getState().request({ targetKey: 'p:c1/p2', query: 'second', offset: 0, length: 6 });
+    type(hook, 'first!');
+    expect(useMatchMarkStore.getState().mark).toBeNull();
+  });
+});
+
+describe('versions that fail to load', () => {
+  it('shut the box with the error until a retry brings them', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const hook = await bootAt(null);
+    rpc.handlers['paragraphDrafts.list'] = () => Promise.reject(new Error('gone'));
+    // The batched reply brought p1's versions; a paragraph without them must fetch its own.
+    useParagraphDraftStore.setState({ draftsByParagraph: {} });
+    hook.rerender(at('p1'));
+    await waitFor(() => expect(hook.result.current.loadFailed).toBe(true));
+    expect(hook.result.current).toMatchObject({ contentLoading: false, content: '' });
+    expect(toast.showErrorToast).toHaveBeenCalledWith('加载失败，请重试');
+
+    rpc.handlers['paragraphDrafts.list'] = (p) => service.drafts[p.paragraphId as string];
+    act(() => hook.result.current.retryLoad());
+    expect(hook.result.current.contentLoading).toBe(true);
+    await waitFor(() => expect(hook.result.current).toMatchObject({ loadFailed: false, contentLoading: false, content: 'first' }));
+  });
+
+  it('an attachment whose versions are not held fetches them when opened, with the same retry', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const hook = await bootAt(null);
+    let fail = true;
+    rpc.handlers['attachmentDrafts.list'] = () => (fail ? Promise.reject(new Error('gone')) : [{ id: 'o1', content: 'plot', timeCreated: iso(T0) }]);
+    useAttachmentStore.setState({ draftsByAttachment: {} });
+    hook.rerender(at(null, { editingAttachmentId: 'outline' }));
+    await waitFor(() => expect(hook.result.current.loadFailed).toBe(true));
+    fail = false;
+    act(() => hook.result.current.retryLoad());
+    await waitFor(() => expect(hook.result.current).toMatchObject({ loadFailed: false, content: 'plot' }));
   });
 });
 

@@ -123,7 +123,7 @@ export function ManuscriptSearch({ docId, template, unsavedTargetKey, onSelectPa
     hit.kind === 'attachment' ? hitName(hit) : `${hit.chapterTitle ?? ''} · ${hitName(hit)}`;
 
   const choose = (hit: SearchHit) => {
-    const key = markTargetKey(hit.paragraphId, hit.kind === 'attachment' ? hit.attachmentType : null);
+    const key = markTargetKey(hit.chapterId, hit.paragraphId, hit.kind === 'attachment' ? hit.attachmentType : null);
     useMatchMarkStore.getState().request({ targetKey: key, query: hit.snippet.match, offset: hit.offset, length: hit.length });
     if (hit.kind === 'attachment' && hit.attachmentType) onSelectAttachment(hit.attachmentType);
     else if (hit.chapterId && hit.paragraphId) onSelectParagraph(hit.chapterId, hit.paragraphId);

@@ -135,8 +135,12 @@ export const useAttachmentStore = create<AttachmentState>()((set, get) => {
     },
 
     async expandDrafts(docId, type) {
+      const key = keyOf(docId, type);
+      const startedAt = generations.start();
       const versions = await client.rpc<Version[]>('attachmentDrafts.list', { docId, type });
-      generations.changed(keyOf(docId, type));
+      // A save, deletion or choice since the question makes the whole list out of date.
+      if (!generations.isCurrent(key, startedAt)) return;
+      generations.changed(key);
       setFor(docId, (s) => ({
         draftsByAttachment: { ...s.draftsByAttachment, [type]: versions },
         hasMoreByAttachment: { ...s.hasMoreByAttachment, [type]: false },
@@ -163,6 +167,7 @@ export const useAttachmentStore = create<AttachmentState>()((set, get) => {
 
     async switchDraft(docId, type, draftId) {
       await client.rpc('attachments.update', { docId, type, currentDraftId: draftId });
+      generations.changed(keyOf(docId, type));
       setFor(docId, (s) => withCurrent(s, type, draftId));
     },
 

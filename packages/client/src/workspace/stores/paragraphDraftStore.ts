@@ -20,6 +20,8 @@ export interface ParagraphDraftState {
    * put in front of the held list, when one is held, and made current.
    */
   versionAdded: (docId: string, chapterId: string, paragraphId: string, version: Version) => void;
+  /** Another version was made current: a full list asked for before it is not applied. */
+  noteChosen: (docId: string, paragraphId: string) => void;
   /** First pages of many paragraphs from one batched reply, asked for at `startedAt`. */
   applyFirstPages: (
     docId: string,
@@ -94,9 +96,18 @@ export const useParagraphDraftStore = create<ParagraphDraftState>()((set, get) =
     },
 
     async expandDrafts(docId, chapterId, paragraphId) {
+      const key = keyOf(docId, paragraphId);
+      const startedAt = generations.start();
       const versions = await client.rpc<Version[]>('paragraphDrafts.list', { docId, chapterId, paragraphId });
-      generations.changed(keyOf(docId, paragraphId));
+      // A save, deletion or choice since the question makes the whole list out of date; the
+      // tabs keep their "…" for another try.
+      if (!generations.isCurrent(key, startedAt)) return;
+      generations.changed(key);
       setParagraph(docId, paragraphId, versions, false);
+    },
+
+    noteChosen(docId, paragraphId) {
+      generations.changed(keyOf(docId, paragraphId));
     },
 
     async createDraft(docId, chapterId, paragraphId, content) {
