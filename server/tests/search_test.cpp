@@ -230,12 +230,14 @@ TEST(Search, MigrationIndexesExistingText) {
   Manuscript m;
   auto& db = m.svc.app().db();
   db.write([](Connection& c) {
-    // Back to a version-2 file: the tables of later migrations go too.
-    c.exec("DROP TABLE search_text; DROP TABLE search_entries; DROP TABLE snapshots; DROP TABLE chapter_passes; "
-           "PRAGMA user_version=2");
+    // Back to a version-2 file: what the later migrations add goes too (triggers first, since
+    // dropping a column checks every trigger against the tables left).
     for (const char* t : {"search_paragraph_current", "search_paragraph_version_added", "search_paragraph_gone",
                           "search_attachment_current", "search_attachment_version_added", "search_attachment_gone"})
       c.exec(std::string("DROP TRIGGER IF EXISTS ") + t);
+    c.exec("DROP TABLE search_text; DROP TABLE search_entries; DROP TABLE snapshots; DROP TABLE chapter_passes;"
+           "DROP TRIGGER IF EXISTS paragraph_version_size; DROP TABLE IF EXISTS paragraph_version_sizes;"
+           "ALTER TABLE documents DROP COLUMN daily_goal; PRAGMA user_version=2");
   });
   migrate(db);
   EXPECT_EQ(m.hitIds("林黛玉"), std::vector<std::string>{m.paragraphs[0]});

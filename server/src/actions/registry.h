@@ -45,5 +45,7 @@ void registerTemplateActions(ActionRegistry&);
 void registerSettingsActions(ActionRegistry&);
 void registerSearchActions(ActionRegistry&);
 void registerSnapshotActions(ActionRegistry&);
+void registerSearchReplaceAction(ActionRegistry&);
+void registerStatsActions(ActionRegistry&);
 
 }  // namespace quillora

@@ -36,6 +36,8 @@ ServiceApp::ServiceApp(AppOptions o) {
   registerSettingsActions(actions_);
   registerSearchActions(actions_);
   registerSnapshotActions(actions_);
+  registerSearchReplaceAction(actions_);
+  registerStatsActions(actions_);
   registerConversationActions(actions_);
   registerTurnActions(actions_);
 

@@ -1,5 +1,7 @@
 #include "store/db.h"
 
+#include "store/sql_functions.h"
+
 namespace quillora {
 
 namespace {
@@ -91,6 +93,13 @@ Connection::Connection(const std::string& path) {
     throw DbError(rc, "open " + path + ": " + msg);
   }
   sqlite3_busy_timeout(db_, 10000);
+  try {
+    registerSqlFunctions(db_);
+  } catch (...) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw;
+  }
   // synchronous=FULL: a version the client was told is saved must survive a power cut.
   exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;"
        "PRAGMA cache_size=-1024; PRAGMA temp_store=MEMORY;");

@@ -2,6 +2,7 @@
 
 #include "store/chapter_pass_store.h"
 #include "store/search_index.h"
+#include "store/writing_history.h"
 
 #include <string>
 #include <vector>
@@ -138,6 +139,8 @@ CREATE INDEX snapshots_by_doc ON snapshots(doc_id);
 )SQL",
       // 5: the whole-novel review's chapter passes.
       chapterPassMigration(),
+      // 6: the sizes of paragraph versions for the writing statistics, and the daily goal.
+      writingHistoryMigration().c_str(),
   };
   return list;
 }

@@ -48,13 +48,6 @@ char32_t next(std::string_view s, std::size_t& i) {
   return cp;
 }
 
-std::string_view cutAtBoundary(std::string_view s, std::size_t maxBytes) {
-  if (s.size() <= maxBytes) return s;
-  std::size_t end = maxBytes;
-  while (end > 0 && (static_cast<unsigned char>(s[end]) >> 6) == 0x2) --end;
-  return s.substr(0, end);
-}
-
 void append(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -71,6 +64,13 @@ void append(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
+}
+
+std::string_view cutAtBoundary(std::string_view s, std::size_t maxBytes) {
+  if (s.size() <= maxBytes) return s;
+  std::size_t end = maxBytes;
+  while (end > 0 && (static_cast<unsigned char>(s[end]) >> 6) == 0x2) --end;
+  return s.substr(0, end);
 }
 
 }  // namespace quillora::utf8

@@ -22,6 +22,7 @@ import { useViewMode } from '../../workspace/hooks/useViewMode';
 import { MatchMarker } from '../../workspace/search/MatchMarker';
 import { buildReviewContext } from '../../workspace/session/reviewContext';
 import { getLastView, saveLastView } from '../../workspace/session/lastView';
+import { targetKeyOf } from '../../workspace/session/snapshots';
 import { isStaleView, lastViewOf, restorableView } from '../../workspace/session/viewRestore';
 import { useAttachmentStore } from '../../workspace/stores/attachmentStore';
 import { useChapterStore } from '../../workspace/stores/chapterStore';
@@ -281,6 +282,7 @@ export default function DocumentEditPage() {
           viewingChapterId={view.viewingChapterId}
           viewingFullText={view.viewingFullText}
           editingAttachmentId={editingType}
+          unsavedTargetKey={dirty ? targetKeyOf(view.selection, editingType) : ''}
           onGoHome={guard.handleGoHome}
           onSelectParagraph={guard.handleSelectParagraph}
           onSelectChapter={guard.handleSelectChapter}

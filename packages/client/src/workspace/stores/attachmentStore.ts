@@ -18,6 +18,8 @@ export interface AttachmentState {
   loadDrafts: (docId: string, type: string) => Promise<void>;
   expandDrafts: (docId: string, type: string) => Promise<void>;
   createDraft: (docId: string, type: string, content: string) => Promise<Version>;
+  /** A version the service made current by another action: held in front, made current. */
+  versionAdded: (docId: string, type: string, version: Version) => void;
   switchDraft: (docId: string, type: string, draftId: string) => Promise<void>;
   deleteDraft: (docId: string, type: string, draftId: string) => Promise<void>;
   /** The attachments and their first pages from one batched reply, asked for at `startedAt`. */
@@ -153,6 +155,14 @@ export const useAttachmentStore = create<AttachmentState>()((set, get) => {
         ...withCurrent(s, type, version.id),
       }));
       return version;
+    },
+
+    versionAdded(docId, type, version) {
+      generations.changed(keyOf(docId, type));
+      setFor(docId, (s) => ({
+        ...(s.draftsByAttachment[type] ? { draftsByAttachment: { ...s.draftsByAttachment, [type]: [version, ...s.draftsByAttachment[type]] } } : {}),
+        ...withCurrent(s, type, version.id),
+      }));
     },
 
     async switchDraft(docId, type, draftId) {

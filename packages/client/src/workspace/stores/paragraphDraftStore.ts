@@ -20,6 +20,11 @@ export interface ParagraphDraftState {
   expandDrafts: (docId: string, chapterId: string, paragraphId: string) => Promise<void>;
   createDraft: (docId: string, chapterId: string, paragraphId: string, content: string) => Promise<Version>;
   deleteDraft: (docId: string, chapterId: string, paragraphId: string, draftId: string) => Promise<void>;
+  /**
+   * A version the service made current by another action (a replace across the manuscript):
+   * put in front of the held list, when one is held, and made current.
+   */
+  versionAdded: (docId: string, chapterId: string, paragraphId: string, version: Version) => void;
   /** Another version was made current: a full list asked for before it is not applied. */
   noteChosen: (docId: string, paragraphId: string) => void;
   /**
@@ -138,6 +143,14 @@ export const useParagraphDraftStore = create<ParagraphDraftState>()((set, get) =
       // The service makes a new version current on its own; the client only mirrors that.
       useParagraphStore.getState().applyDraftId(docId, chapterId, paragraphId, version.id);
       return version;
+    },
+
+    versionAdded(docId, chapterId, paragraphId, version) {
+      generations.changed(keyOf(docId, paragraphId));
+      const held = get().draftsByParagraph[paragraphId];
+      // A list not held yet is loaded whole when the paragraph is opened.
+      if (held) setParagraph(docId, paragraphId, [version, ...held]);
+      useParagraphStore.getState().applyDraftId(docId, chapterId, paragraphId, version.id);
     },
 
     async deleteDraft(docId, chapterId, paragraphId, draftId) {
