@@ -27,6 +27,8 @@ const encodingMenu = (page) => dialog(page).locator('select[name=encoding]');
 const firstLines = (page) => dialog(page).locator('.import-lines');
 
 async function openList(language = 'zh') {
+  // The service keeps the writer's language; the page's storage only caches it.
+  await ws.rpc('settings.update', { ui: { language } });
   const page = await ws.newPage();
   await page.addInitScript((lang) => localStorage.setItem('quillora-lang', JSON.stringify({ data: lang })), language);
   await page.goto(ws.svc.url);

@@ -28,6 +28,8 @@ after(async () => {
 });
 
 async function openIn(theme, lang) {
+  // The service keeps the writer's language and theme; the page's storage only caches them.
+  await ws.rpc('settings.update', { ui: { language: lang, theme } });
   const page = await ws.newPage({ width: 1280, height: 900 });
   await page.goto(ws.svc.url);
   await page.evaluate(

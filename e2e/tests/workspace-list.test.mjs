@@ -107,17 +107,25 @@ describe('article list', () => {
     await page.close();
   });
 
-  test('a pasted import the service refuses keeps the text in the dialog', async () => {
+  test('a pasted import the service refuses keeps the text for another try', async () => {
     const page = await openList();
     await page.route('**/api/documents.importText', (route) =>
       route.fulfill({ contentType: 'application/json', body: JSON.stringify({ success: false, error: '磁盘已满', errCode: 500 }) }),
     );
     await chooseNovelAndTitle(page, '没导进去');
     await button(page, '粘贴导入').click();
-    await page.locator('.import-textarea').fill('第一章\n\n贴了很久的一段。');
+    const text = '第一章\n\n贴了很久的一段。';
+    await page.locator('.import-textarea').fill(text);
     await button(page, '确认').click();
-    assert.equal(await toast(page).innerText(), '磁盘已满');
-    assert.equal(await page.locator('.import-textarea').inputValue(), '第一章\n\n贴了很久的一段。');
+    await previewChapters(page);
+    await button(page, '导入').click();
+    // The refusal shows in the preview, which stays open with what it was given.
+    assert.equal(await page.locator('.import-preview .import-problem').innerText(), '磁盘已满');
+    await button(page, '取消').click();
+    // The paste dialog still holds the text.
+    await button(page, '粘贴导入').click();
+    assert.equal(await page.locator('.import-textarea').inputValue(), text);
+    assert.ok(!(await ws.rpc('documents.list')).some((d) => d.title === '没导进去'));
     await page.close();
   });
 
