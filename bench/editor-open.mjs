@@ -40,27 +40,31 @@ function paragraphText(i, length, lineLength = 0) {
 
 async function seed(rpc, { title, chapters, perChapter, length, versions, lineLength = 0 }) {
   const doc = await rpc('documents.create', { title, description: '', templateId: 'novel' });
-  const work = [];
-  for (let c = 0; c < chapters; c++) {
-    const chapter = await rpc('chapters.create', { docId: doc.id, title: `第${c + 1}章` });
-    for (let p = 0; p < perChapter; p++) work.push({ chapterId: chapter.id, index: c * perChapter + p });
-  }
-  let first;
-  await pool(work, async ({ chapterId, index }) => {
-    const paragraph = await rpc('paragraphs.create', { docId: doc.id, chapterId, name: '' });
-    for (let v = 0; v < versions; v++) {
-      await rpc('paragraphDrafts.create', {
-        docId: doc.id,
-        chapterId,
-        paragraphId: paragraph.id,
-        content: paragraphText(index + v, length, lineLength),
-      });
+  const chapterIds = [];
+  for (let c = 0; c < chapters; c++) chapterIds.push((await rpc('chapters.create', { docId: doc.id, title: `第${c + 1}章` })).id);
+  let first, last;
+  // Chapters fill side by side, each one's paragraphs in order, so the paragraph created last
+  // in the last chapter is the one the full text ends with (a shared queue of paragraphs
+  // could finish its last few out of order, and the ready check would wait for ever).
+  await pool(chapterIds.map((chapterId, c) => ({ chapterId, c })), async ({ chapterId, c }) => {
+    for (let p = 0; p < perChapter; p++) {
+      const index = c * perChapter + p;
+      const paragraph = await rpc('paragraphs.create', { docId: doc.id, chapterId, name: '' });
+      for (let v = 0; v < versions; v++) {
+        await rpc('paragraphDrafts.create', {
+          docId: doc.id,
+          chapterId,
+          paragraphId: paragraph.id,
+          content: paragraphText(index + v, length, lineLength),
+        });
+      }
+      if (index === 0) first = { chapterId, paragraphId: paragraph.id };
+      if (index === chapters * perChapter - 1) last = { chapterId, paragraphId: paragraph.id };
     }
-    if (index === 0) first = { chapterId, paragraphId: paragraph.id };
   });
   // The text the full view ends with: the current (last) version of the last paragraph.
   const total = chapters * perChapter;
-  return { docId: doc.id, first, chapters, lastMarker: `第${total - 1 + versions - 1}段` };
+  return { docId: doc.id, first, last, chapters, lastMarker: `第${total - 1 + versions - 1}段` };
 }
 
 async function timeOpen(browser, url, { docId, chapters, lastMarker }) {
@@ -91,6 +95,73 @@ async function timeOpen(browser, url, { docId, chapters, lastMarker }) {
     await page.close();
   }
   return times;
+}
+
+/**
+ * The writer comes back to the paragraph they left: the view the editor remembers is the last
+ * paragraph. Times how long until its text is in the box and the box takes input.
+ */
+async function timeOpenAtLastParagraph(browser, url, { docId, last, lastMarker }) {
+  const times = [];
+  for (let i = 0; i < RUNS; i++) {
+    const page = await browser.newPage();
+    await page.goto(url);
+    await page.locator('.home-card').first().waitFor();
+    // As the editor stores it: one map of article id to view, kept under "data".
+    await page.evaluate(([id, view]) => {
+      localStorage.setItem('quillora:last-view', JSON.stringify({ data: JSON.stringify({ [id]: view }) }));
+    }, [docId, { type: 'paragraph', ...last }]);
+    await page.waitForFunction(() => true);
+    const start = Date.now();
+    await page.goto(`${url}#/pages/edit/index?docId=${docId}`);
+    await page.waitForFunction(
+      (marker) => {
+        const box = document.querySelector('.editor-textarea');
+        return !!box && !box.disabled && box.value.includes(marker);
+      },
+      lastMarker,
+    );
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0))));
+    times.push(Date.now() - start);
+    await page.close();
+  }
+  return times;
+}
+
+/**
+ * In the opened large article: a paragraph whose version list is not held yet (the first one)
+ * is opened from the sidebar; times the click until its text is in the box. Then the page's
+ * JavaScript heap after a garbage collection, with the whole article held.
+ */
+async function openUnheldParagraphAndHeap(browser, url, { docId, first, chapters, lastMarker }) {
+  const page = await browser.newPage();
+  // Opens on the full text, not on the paragraph the previous row left remembered.
+  await page.goto(url);
+  await page.evaluate(() => localStorage.removeItem('quillora:last-view'));
+  await page.goto(`${url}#/pages/edit/index?docId=${docId}`);
+  await page.waitForFunction(
+    ([n, marker]) =>
+      document.querySelectorAll('.sidebar-chapter').length === n &&
+      (document.querySelector('.editor-readonly-block:last-child')?.textContent ?? '').includes(marker),
+    [chapters, lastMarker],
+  );
+  await page.locator(`[data-chapter-id="${first.chapterId}"] .sidebar-arrow`).click();
+  const row = page.locator(`[data-paragraph-id="${first.paragraphId}"] .sidebar-row-label`);
+  await row.waitFor();
+  await page.waitForFunction(() => true);
+  const start = Date.now();
+  await row.click();
+  await page.waitForFunction(() => {
+    const box = document.querySelector('.editor-textarea');
+    return !!box && !box.disabled && box.value.includes('第2段');
+  });
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0))));
+  const toText = Date.now() - start;
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('HeapProfiler.collectGarbage');
+  const { usedSize } = await cdp.send('Runtime.getHeapUsage');
+  await page.close();
+  return { toText, heapMb: usedSize / 1024 / 1024 };
 }
 
 /** Types KEYSTROKES characters at the end of `box`, timing each from key press to the frame showing it. */
@@ -169,6 +240,11 @@ try {
   console.log(`open 100000 chars (100 paragraphs):         median ${median(smallTimes)} ms  runs ${smallTimes.join(' ')}`);
   const largeTimes = await timeOpen(browser, svc.url, large);
   console.log(`open 1000000 chars (20 x 50 paragraphs x 3 v): median ${median(largeTimes)} ms  runs ${largeTimes.join(' ')}`);
+  const lastTimes = await timeOpenAtLastParagraph(browser, svc.url, large);
+  console.log(`open 1000000 chars at the last paragraph, editable: median ${median(lastTimes)} ms  runs ${lastTimes.join(' ')}`);
+  const unheld = await openUnheldParagraphAndHeap(browser, svc.url, large);
+  console.log(`open a paragraph whose versions are not held, to its text: ${unheld.toText} ms`);
+  console.log(`JavaScript heap with the 1000000-character article open: ${unheld.heapMb.toFixed(1)} MB`);
   // One line of 100000 characters: the worst case the text box can be given.
   const { latencies, length, look } = await keystrokeLatency(browser, svc.url, long.docId, long.first);
   keyLine(`keystroke to text box, paragraph of ${length} chars in one line`, latencies);

@@ -35,6 +35,18 @@ target_compile_definitions(quillora_zip INTERFACE ZIP_STATIC)
 target_link_libraries(quillora_zip INTERFACE ${QUILLORA_WIN_DEPS}/zip/lib/libzip.a ${QUILLORA_WIN_DEPS}/zip/lib/libz.a advapi32)
 add_library(PkgConfig::LIBZIP ALIAS quillora_zip)
 
+# expat (DOCX import): a static library from Debian's source package, built by
+# scripts/build-windows into expat/.
+if(NOT EXISTS ${QUILLORA_WIN_DEPS}/expat/lib/libexpat.a)
+  message(FATAL_ERROR "${QUILLORA_WIN_DEPS}/expat/lib/libexpat.a is missing: run scripts/build-windows")
+endif()
+add_library(quillora_expat INTERFACE)
+target_include_directories(quillora_expat SYSTEM INTERFACE ${QUILLORA_WIN_DEPS}/expat/include)
+# expat.h marks its functions dllimport unless told the library is linked statically.
+target_compile_definitions(quillora_expat INTERFACE XML_STATIC)
+target_link_libraries(quillora_expat INTERFACE ${QUILLORA_WIN_DEPS}/expat/lib/libexpat.a)
+add_library(EXPAT::EXPAT ALIAS quillora_expat)
+
 if(QUILLORA_BUILD_TESTS)
   # Debian's libgtest-dev ships the sources; build them with the cross compiler.
   set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)

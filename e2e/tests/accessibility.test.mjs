@@ -51,6 +51,15 @@ const views = [
     await page.keyboard.press('Control+/');
     await page.waitForSelector('.settings-dialog');
   }],
+  ['import preview', '#/pages/index/index', '.home-card', async (page) => {
+    await page.getByTestId('template-picker').click();
+    await page.locator('[data-template-id=novel]').click();
+    await page.locator('input[name=title]').fill('预览');
+    await page.getByRole('button', { name: '粘贴导入', exact: true }).click();
+    await page.locator('.import-textarea').fill('第一章 起\n\n天亮了。');
+    await page.getByRole('button', { name: '确认', exact: true }).click();
+    await page.waitForSelector('.import-preview .import-chapter-title');
+  }],
 ];
 
 describe('accessibility', () => {

@@ -1,7 +1,7 @@
 // Reviews from the editor's Review button, against the real service and the scripted provider.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { chapterRow, expectTextbox, paragraphRow, seedArticle, textbox, versionTabs } from './workspace-helpers.mjs';
+import { chapterRow, expectTextbox, paragraphRow, seedArticle, textbox, expectVersionTabs } from './workspace-helpers.mjs';
 import {
   answers,
   convTabs,
@@ -99,7 +99,7 @@ describe('review', () => {
     await reviewButton(page).click();
     await answers(page).first().waitFor();
     assert.match(await answers(page).first().innerText(), /Hello, 你好，世界。The end\./);
-    assert.equal(await versionTabs(page).count(), 2);
+    await expectVersionTabs(page, 2);
 
     const [newest] = await as.rpc('paragraphDrafts.list', { docId: seeded.docId, chapterId: seeded.chapters[0].id, paragraphId: p.id });
     assert.equal(newest.content, '新文。');

@@ -2,7 +2,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { shotPath } from '../lib/browser.mjs';
-import { expectTextbox, paragraphRow, chapterRow, seedArticle, startWorkspace, versionTabs } from './workspace-helpers.mjs';
+import { expectTextbox, paragraphRow, chapterRow, seedArticle, startWorkspace, versionTabs, expectVersionTabs } from './workspace-helpers.mjs';
 
 let ws;
 before(async () => {
@@ -62,7 +62,7 @@ describe('compare versions', () => {
     );
     const [paragraph] = await ws.rpc('paragraphs.list', { docId: seeded.docId, chapterId: seeded.chapters[0].id });
     assert.equal(paragraph.currentDraftId, history[0].id);
-    assert.equal(await versionTabs(page).count(), 3);
+    await expectVersionTabs(page, 3);
     assert.deepEqual(page.errors, []);
   });
 

@@ -2,7 +2,19 @@
 // and the window's close request, against the real service.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { chapterRow, expectTextbox, paragraphRow, saveButton, seedArticle, startWorkspace, textbox, versionTabs } from './workspace-helpers.mjs';
+import {
+  chapterRow,
+  dialog,
+  dialogButton,
+  expectTextbox,
+  openFirstParagraph as openParagraph,
+  paragraphRow,
+  saveButton,
+  seedArticle,
+  startWorkspace,
+  textbox,
+  expectVersionTabs,
+} from './workspace-helpers.mjs';
 
 let ws;
 before(async () => {
@@ -12,21 +24,8 @@ after(async () => {
   await ws?.close();
 });
 
-const dialog = (page) => page.locator('.dialog-panel');
-const dialogButton = (page, name) => dialog(page).getByRole('button', { name, exact: true });
-
 /** One chapter with two paragraphs; the first has the given versions (oldest first). */
-async function openFirstParagraph(title, versions) {
-  const seeded = await seedArticle(ws.rpc, { title, chapters: [{ title: '一', paragraphs: [versions, ['别处。']] }] });
-  const [p1, p2] = seeded.chapters[0].paragraphs;
-  const page = await ws.newPage();
-  await ws.openEditor(page, seeded.docId);
-  await chapterRow(page, seeded.chapters[0].id).locator('.sidebar-arrow').click();
-  await paragraphRow(page, p1.id).click();
-  await expectTextbox(page, versions.at(-1));
-  const where = { docId: seeded.docId, chapterId: seeded.chapters[0].id, paragraphId: p1.id };
-  return { page, where, p1, p2 };
-}
+const openFirstParagraph = (title, versions) => openParagraph(ws, title, versions);
 
 const storedVersions = (where) => ws.rpc('paragraphDrafts.list', where);
 /** The stored version ids once they match: the delete's reply may come after the box shows. */
@@ -120,7 +119,7 @@ describe('editor text safety', () => {
     const current = await storedCurrent(where);
     assert.notEqual(current, p1.versions[0]);
     assert.equal(await page.locator('.ws-tab-active').getAttribute('data-draft-id'), current);
-    assert.equal(await versionTabs(page).count(), 2);
+    await expectVersionTabs(page, 2);
     await page.close();
   });
 
@@ -151,9 +150,13 @@ describe('editor text safety', () => {
     await textbox(page).fill('关窗前写的');
     await askToClose();
     assert.deepEqual(await answers(), ['close', 'wait']);
-    // The typed text is in local storage at once, before any timer.
-    const snapshot = await page.evaluate(() => localStorage.getItem('quillora:unsaved-drafts'));
-    assert.match(snapshot, /关窗前写的/);
+    // The typed text goes to the service at once, before any timer.
+    let snapshots = [];
+    for (let i = 0; i < 20 && !snapshots.some((s) => s.content === '关窗前写的'); i++) {
+      await new Promise((r) => setTimeout(r, 50));
+      snapshots = await ws.rpc('snapshots.get', { docId: seeded.docId });
+    }
+    assert.deepEqual(snapshots.map((s) => s.content), ['关窗前写的']);
     assert.match(await dialog(page).innerText(), /是否保存后再关闭窗口/);
     await page.screenshot({ path: '/tmp/editor-safety-close.png' });
 

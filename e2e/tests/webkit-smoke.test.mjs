@@ -1,6 +1,7 @@
 // One writer's journey in WebKitGTK, the engine the Linux app shows the client in (the other
-// browser tests drive Chromium): the article list, a new article from a template, a paragraph
-// typed and saved, the settings dialog and a switch of language.
+// browser tests drive Chromium): the article list, a new article from a template, an Enter
+// that confirms an input-method candidate, a paragraph typed and saved, the settings dialog and
+// a switch of language.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By, Key, until } from 'selenium-webdriver';
@@ -69,7 +70,22 @@ describe('WebKitGTK', { skip: !webkitAvailable() && 'webkit2gtk-driver is not in
     // A chapter and a paragraph, then text typed and saved as a version.
     await (await find(textNamed('+ 新建章节...'))).click();
     const chapterInput = await find(css('input[placeholder="新建章节..."]'));
-    await chapterInput.sendKeys('第一章', Key.ENTER);
+    await chapterInput.sendKeys('第一章');
+    // Enter that confirms an input-method candidate is no submit: WebKit marks it with the key
+    // code 229, others with isComposing.
+    for (const mark of ['keyCode', 'isComposing']) {
+      await driver.executeScript(
+        `const e = new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true });
+         Object.defineProperty(e, arguments[1], { get: () => (arguments[1] === 'keyCode' ? 229 : true) });
+         arguments[0].dispatchEvent(e);`,
+        chapterInput,
+        mark,
+      );
+    }
+    await new Promise((r) => setTimeout(r, 300));
+    assert.equal((await rpc('chapters.list', { docId: doc.id })).length, 0, 'a composing Enter creates no chapter');
+    assert.equal(await chapterInput.getAttribute('value'), '第一章');
+    await chapterInput.sendKeys(Key.ENTER);
     await find(textNamed('第一章'));
     const chapter = (await rpc('chapters.list', { docId: doc.id }))[0];
     await (await find(css(`[data-chapter-id="${chapter.id}"] .sidebar-arrow`))).click();

@@ -11,6 +11,7 @@ import {
   textbox,
   toast,
   versionTabs,
+  expectVersionTabs,
 } from './workspace-helpers.mjs';
 
 let ws;
@@ -173,7 +174,9 @@ describe('editor', () => {
     await textbox(page).waitFor();
     await expectTextbox(page, '旧文。新写的一句');
     assert.equal(await toast(page).count(), 0);
-    assert.deepEqual(page.errors, []);
+    // The snapshot sent on leaving is a request that outlives its page, which the old page
+    // sees as cut off; the text offered after the reload shows that it arrived.
+    assert.deepEqual(page.errors.filter((e) => !/api\/snapshots\.put net::ERR_ABORTED/.test(e)), []);
     await page.close();
   });
 
@@ -188,7 +191,7 @@ describe('editor', () => {
     await paragraphRow(page, p.id).click();
     await textbox(page).waitFor();
     await expectTextbox(page, 'v7');
-    assert.equal(await versionTabs(page).count(), 5);
+    await expectVersionTabs(page, 5);
     await page.locator('.ws-tab-more').click();
     await page.waitForFunction(() => document.querySelectorAll('.draft-tabs [data-draft-id]').length === 7);
     assert.equal(await page.locator('.ws-tab-more').count(), 0);
@@ -270,14 +273,15 @@ describe('editor', () => {
     await dialog.getByRole('button', { name: '取消' }).click();
     await expectTextbox(page, '一改');
 
-    // Discard: switches without saving; the typed text comes back when the paragraph is reopened.
+    // Discard: switches without saving, and the typed text is gone for good.
     await paragraphRow(page, p2.id).click();
     await dialog.getByRole('button', { name: '不保存' }).click();
     await expectTextbox(page, '二');
     await paragraphRow(page, p1.id).click();
-    await expectTextbox(page, '一改');
+    await expectTextbox(page, '一');
 
     // Save & switch: a new version, then the switch.
+    await textbox(page).fill('一改');
     await paragraphRow(page, p2.id).click();
     await dialog.getByRole('button', { name: '保存并切换' }).click();
     await page.waitForFunction(() => !document.querySelector('.dialog-panel'));

@@ -53,6 +53,10 @@ export async function seedArticle(rpc, { title = 'Seed', chapters }) {
 export const textbox = (page) => page.locator('.editor-textarea');
 export const saveButton = (page) => page.locator('.editor-foot').getByRole('button', { name: '保存', exact: true });
 export const versionTabs = (page) => page.locator('.draft-tabs [data-draft-id]');
+/** Waits until the version tabs number `n`: a paragraph's list arrives after its text when it is opened. */
+export async function expectVersionTabs(page, n) {
+  await page.waitForFunction((want) => document.querySelectorAll('.draft-tabs [data-draft-id]').length === want, n);
+}
 export const paragraphRow = (page, paragraphId) => page.locator(`[data-paragraph-id="${paragraphId}"] .sidebar-row-label`);
 export const chapterRow = (page, chapterId) => page.locator(`[data-chapter-id="${chapterId}"] > .sidebar-row`);
 export const toast = (page) => page.locator('.toast');
@@ -65,4 +69,20 @@ export async function expectTextbox(page, value, timeout = 5000) {
     const actual = await page.locator('.editor-textarea').inputValue().catch(() => '(no text box)');
     throw new Error(`text box holds ${JSON.stringify(actual)}, expected ${JSON.stringify(value)}`);
   }
+}
+
+export const dialog = (page) => page.locator('.dialog-panel');
+export const dialogButton = (page, name) => dialog(page).getByRole('button', { name, exact: true });
+
+/** One chapter with two paragraphs, the first with the given versions (oldest first), opened on the first. */
+export async function openFirstParagraph(ws, title, versions) {
+  const seeded = await seedArticle(ws.rpc, { title, chapters: [{ title: '一', paragraphs: [versions, ['别处。']] }] });
+  const [p1, p2] = seeded.chapters[0].paragraphs;
+  const page = await ws.newPage();
+  await ws.openEditor(page, seeded.docId);
+  await chapterRow(page, seeded.chapters[0].id).locator('.sidebar-arrow').click();
+  await paragraphRow(page, p1.id).click();
+  await expectTextbox(page, versions.at(-1));
+  const where = { docId: seeded.docId, chapterId: seeded.chapters[0].id, paragraphId: p1.id };
+  return { page, where, p1, p2, seeded };
 }

@@ -32,6 +32,13 @@ async function chooseNovelAndTitle(page, title) {
 
 const button = (page, name) => page.getByRole('button', { name, exact: true });
 
+/** The import preview's chapter titles, once the service has split the text. */
+async function previewChapters(page) {
+  const list = page.locator('.import-preview .import-chapter-title');
+  await list.first().waitFor();
+  return list.allInnerTexts();
+}
+
 describe('article list', () => {
   test('without a template and title the actions stay disabled', async () => {
     const page = await openList();
@@ -71,6 +78,10 @@ describe('article list', () => {
     const text = '第一章 出发\n\n清晨，他收拾行囊。\n\n第二章 路上\n\n雨下了一整天。\n\n第三章 到达\n\n城门在望。';
     await page.locator('.import-textarea').fill(`\n${text}\n`);
     await button(page, '确认').click();
+    // Nothing is stored before the preview is confirmed.
+    assert.deepEqual(await previewChapters(page), ['第一章 出发', '第二章 路上', '第三章 到达']);
+    assert.ok(!(await ws.rpc('documents.list')).some((d) => d.title === '粘贴的书'));
+    await button(page, '导入').click();
     await page.waitForSelector('.sidebar');
     assert.deepEqual(
       await page.locator('.sidebar-chapter > .sidebar-row .sidebar-row-label').allInnerTexts(),
@@ -96,6 +107,28 @@ describe('article list', () => {
     await page.close();
   });
 
+  test('a pasted import the service refuses keeps the text for another try', async () => {
+    const page = await openList();
+    await page.route('**/api/documents.importText', (route) =>
+      route.fulfill({ contentType: 'application/json', body: JSON.stringify({ success: false, error: '磁盘已满', errCode: 500 }) }),
+    );
+    await chooseNovelAndTitle(page, '没导进去');
+    await button(page, '粘贴导入').click();
+    const text = '第一章\n\n贴了很久的一段。';
+    await page.locator('.import-textarea').fill(text);
+    await button(page, '确认').click();
+    await previewChapters(page);
+    await button(page, '导入').click();
+    // The refusal shows in the preview, which stays open with what it was given.
+    assert.equal(await page.locator('.import-preview .import-problem').innerText(), '磁盘已满');
+    await button(page, '取消').click();
+    // The paste dialog still holds the text.
+    await button(page, '粘贴导入').click();
+    assert.equal(await page.locator('.import-textarea').inputValue(), text);
+    assert.ok(!(await ws.rpc('documents.list')).some((d) => d.title === '没导进去'));
+    await page.close();
+  });
+
   test('imports a .txt file', async () => {
     const path = join(files, 'story.txt');
     writeFileSync(path, 'Chapter 1 Home\n\nThe kettle sang.\n\nChapter 2 Away\n\nThe train left.\n');
@@ -104,6 +137,8 @@ describe('article list', () => {
     const chooser = page.waitForEvent('filechooser');
     await button(page, '导入文件').click();
     await (await chooser).setFiles(path);
+    assert.deepEqual(await previewChapters(page), ['Chapter 1 Home', 'Chapter 2 Away']);
+    await button(page, '导入').click();
     await page.waitForSelector('.sidebar');
     assert.deepEqual(
       await page.locator('.sidebar-chapter > .sidebar-row .sidebar-row-label').allInnerTexts(),
@@ -126,6 +161,9 @@ describe('article list', () => {
     let chooser = page.waitForEvent('filechooser');
     await button(page, '导入文件').click();
     await (await chooser).setFiles(path);
+    assert.equal(await page.locator('.import-preview select[name=encoding]').inputValue(), 'gb18030');
+    assert.deepEqual(await previewChapters(page), ['第一章 风起']);
+    await button(page, '导入').click();
     await page.waitForSelector('.sidebar');
     assert.deepEqual(await page.locator('.sidebar-chapter > .sidebar-row .sidebar-row-label').allInnerTexts(), ['第一章 风起']);
     assert.match(await page.locator('.editor-readonly').innerText(), /天亮了，城门开了。/);
@@ -138,7 +176,10 @@ describe('article list', () => {
     chooser = again.waitForEvent('filechooser');
     await button(again, '导入文件').click();
     await (await chooser).setFiles(binary);
-    assert.equal(await toast(again).innerText(), '导入失败，请重试');
+    assert.match(await again.locator('.import-preview [role=alert]').innerText(), /^这个文件不像文本：即使按最接近的编码读取，也有 \d+% 的字符/);
+    assert.equal(await button(again, '导入').getAttribute('aria-disabled'), 'true');
+    await button(again, '取消').click();
+    await again.locator('.import-preview').waitFor({ state: 'detached' });
     assert.deepEqual(again.errors, []);
     await again.close();
   });

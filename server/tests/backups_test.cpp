@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <fstream>
 #include <set>
 
 #include "backup/backup_names.h"
 #include "backup/backup_rotation.h"
 #include "backup/backup_service.h"
+#include "platform/durable_rename.h"
 #include "store/db.h"
+#include "store/migrations.h"
 #include "support/test_service.h"
 
 namespace quillora {
@@ -128,6 +132,135 @@ TEST(Backups, RestoreBringsBackADeletedArticle) {
   EXPECT_EQ(backups[1]["id"], id);
   // Writing goes on as usual after a restore.
   EXPECT_TRUE(svc.call("documents.update", {{"docId", t.docId}, {"title", "改名"}}).ok());
+}
+
+long long rowsIn(Database& db, const std::string& sql) {
+  return db.read([&](Connection& c) {
+    auto st = c.prepare(sql);
+    st.step();
+    return st.integer(0);
+  });
+}
+
+// While writes are closed another thread's write waits and lands after the holder is done;
+// the holder's own writes pass; a write kept waiting too long fails as busy.
+TEST(WriterGate, HoldsOtherWritersUntilReleased) {
+  test::TempDir dir;
+  Database db((dir.path() / "gate.db").string());
+  db.write([](Connection& c) { c.exec("CREATE TABLE log(n INTEGER PRIMARY KEY, who TEXT)"); });
+  std::atomic<bool> otherDone{false};
+  std::thread other;
+  {
+    Database::WritesClosed closed = db.closeWrites();
+    other = std::thread([&] {
+      db.write([](Connection& c) { c.exec("INSERT INTO log(who) VALUES ('other')"); });
+      otherDone = true;
+    });
+    std::this_thread::sleep_for(milliseconds(100));
+    EXPECT_FALSE(otherDone);
+    db.write([](Connection& c) { c.exec("INSERT INTO log(who) VALUES ('holder')"); });
+    EXPECT_EQ(rowsIn(db, "SELECT count(*) FROM log"), 1);
+  }
+  other.join();
+  EXPECT_EQ(rowsIn(db, "SELECT count(*) FROM log WHERE n=2 AND who='other'"), 1) << "the held write came last";
+
+  db.setWriteGateWait(milliseconds(50));
+  Database::WritesClosed closed = db.closeWrites();
+  std::thread late([&] {
+    try {
+      db.write([](Connection& c) { c.exec("INSERT INTO log(who) VALUES ('late')"); });
+      ADD_FAILURE() << "a write went through a closed gate";
+    } catch (const DbError& e) {
+      EXPECT_EQ(classifyStorageError(e.code), StorageFault::Busy);
+    }
+  });
+  late.join();
+}
+
+// Every save the service acknowledged during restores is either in the live data (it came
+// after the restore) or in the safety copy that restore made (it came before): none falls in
+// between.
+TEST(Backups, RestoreLosesNoAcknowledgedSave) {
+  TestService svc;
+  auto t = svc.makeTree();
+  std::string id = svc.call("backups.create").data()["id"];
+  std::atomic<bool> stop{false};
+  std::vector<std::string> acknowledged;
+  std::thread writer([&] {
+    for (int i = 0; !stop; ++i) {
+      auto r = svc.call("paragraphDrafts.create", {{"docId", t.docId}, {"chapterId", t.chapterId},
+                                                  {"paragraphId", t.paragraphId}, {"content", "第" + std::to_string(i) + "稿"}});
+      if (r.ok()) acknowledged.push_back(r.data()["id"]);
+    }
+  });
+  for (int i = 0; i < 4; ++i) {
+    std::this_thread::sleep_for(milliseconds(60));
+    auto r = svc.call("backups.restore", {{"id", id}});
+    ASSERT_TRUE(r.ok()) << r.raw;
+  }
+  std::this_thread::sleep_for(milliseconds(60));
+  stop = true;
+  writer.join();
+  ASSERT_FALSE(acknowledged.empty());
+
+  std::set<std::string> kept;
+  auto collect = [&](sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT id FROM paragraph_versions", -1, &st, nullptr), SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW) kept.insert(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+  };
+  svc.app().db().read([&](Connection& c) { collect(c.raw()); });
+  const json backups = svc.call("backups.list").data();
+  ASSERT_EQ(backups.size(), 5u);
+  for (const auto& b : backups) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(backupFile(svc, b["id"]).string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    collect(db);
+    sqlite3_close(db);
+  }
+  for (const auto& v : acknowledged) EXPECT_TRUE(kept.count(v)) << "acknowledged version " << v << " is nowhere";
+}
+
+// A backup whose data cannot be brought up to date has already replaced the live data when
+// that shows; the message says so and names the copy of the data from before.
+TEST(Backups, AFailedMigrationAfterARestoreSaysSoAndNamesTheSafetyCopy) {
+  TestService svc;
+  svc.makeTree("恢复前的文章");
+  std::string id = svc.call("backups.create").data()["id"];
+  {
+    // An older schema number over a table that the next migration creates: it cannot run.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(backupFile(svc, id).string().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, ("PRAGMA user_version=" + std::to_string(schemaVersion() - 1)).c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  for (const char* lang : {"zh", "en"}) {
+    SCOPED_TRACE(lang);
+    auto r = svc.call("backups.restore", {{"id", id}}, {{"X-Language", lang}});
+    EXPECT_FALSE(r.ok()) << r.raw;
+    EXPECT_EQ(r.body.value("errCode", ""), "BACKUP_MIGRATE_FAILED") << r.raw;
+    auto list = svc.call("backups.list").data();
+    ASSERT_GE(list.size(), 2u);
+    std::string safety = list[0]["id"];
+    EXPECT_NE(safety, id);
+    EXPECT_NE(r.error().find(safety), std::string::npos) << r.error();
+    EXPECT_NE(r.error().find(std::string(lang) == "en" ? "was replaced by this backup" : "已被该备份的数据替换"), std::string::npos) << r.error();
+  }
+}
+
+TEST(DurableRename, ReplacesTheTargetWholeAndRefusesAMissingSource) {
+  test::TempDir dir;
+  auto from = dir.path() / "new.partial", to = dir.path() / "file";
+  std::ofstream(to) << "old";
+  std::ofstream(from) << "new text";
+  durableRename(from, to);
+  EXPECT_FALSE(std::filesystem::exists(from));
+  std::ifstream in(to);
+  std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(got, "new text");
+  EXPECT_THROW(durableRename(dir.path() / "missing", to), std::filesystem::filesystem_error);
+  EXPECT_TRUE(std::filesystem::exists(to)) << "a failed rename leaves the old file";
 }
 
 TEST(Backups, DamagedBackupIsRefusedAndLiveDataUntouched) {

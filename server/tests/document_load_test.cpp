@@ -70,8 +70,8 @@ TEST(DocumentLoad, ReplyEqualsWhatThePerItemActionsGive) {
   auto r = svc.call("documents.load", {{"docId", f.docId}});
   ASSERT_TRUE(r.ok()) << r.raw;
   const json& d = r.data();
-  EXPECT_EQ(keys(d), (std::set<std::string>{"document", "chapters", "paragraphs", "paragraphDrafts", "attachments",
-                                            "attachmentDrafts"}));
+  EXPECT_EQ(keys(d), (std::set<std::string>{"document", "chapters", "paragraphs", "paragraphDrafts",
+                                            "paragraphVersionCounts", "attachments", "attachmentDrafts"}));
   EXPECT_EQ(d["document"], svc.call("documents.get", {{"docId", f.docId}}).data());
 
   json chapters = svc.call("chapters.list", {{"docId", f.docId}}).data();
@@ -87,18 +87,28 @@ TEST(DocumentLoad, ReplyEqualsWhatThePerItemActionsGive) {
     for (const auto& para : paragraphs) {
       json vp = params;
       vp["paragraphId"] = para["id"];
-      vp["limit"] = 6;
       const std::string id = para["id"];
       paragraphIds.insert(id);
-      ASSERT_TRUE(d["paragraphDrafts"].contains(id)) << "paragraph without a version list";
-      EXPECT_EQ(d["paragraphDrafts"][id], svc.call("paragraphDrafts.list", vp).data()) << para["name"];
+      // Only the current version is held at first, exactly as the per-item list gives it,
+      // and the count tells the client how many more the list will bring.
+      json all = svc.call("paragraphDrafts.list", vp).data();
+      json current = json::array();
+      for (const auto& v : all)
+        if (v["id"] == para["currentDraftId"]) current.push_back(v);
+      ASSERT_TRUE(d["paragraphDrafts"].contains(id)) << "paragraph without its current version";
+      EXPECT_EQ(d["paragraphDrafts"][id], current) << para["name"];
+      EXPECT_EQ(d["paragraphVersionCounts"][id], all.size()) << para["name"];
     }
   }
   EXPECT_EQ(keys(d["paragraphDrafts"]), paragraphIds);
+  EXPECT_EQ(keys(d["paragraphVersionCounts"]), paragraphIds);
   EXPECT_TRUE(d["paragraphs"][chapters[1]["id"].get<std::string>()].empty());
-  // The old current version comes after the six newest, as the per-item action puts it.
-  const std::string first = chapters[0]["id"];
-  EXPECT_EQ(d["paragraphDrafts"][d["paragraphs"][first][0]["id"].get<std::string>()].size(), 7u);
+  // The first paragraph's current version is its oldest of nine; the empty one has none.
+  const json& firstChapter = d["paragraphs"][chapters[0]["id"].get<std::string>()];
+  EXPECT_EQ(d["paragraphVersionCounts"][firstChapter[0]["id"].get<std::string>()], 9);
+  EXPECT_EQ(d["paragraphDrafts"][firstChapter[0]["id"].get<std::string>()][0]["id"], firstChapter[0]["currentDraftId"]);
+  EXPECT_EQ(d["paragraphDrafts"][firstChapter[1]["id"].get<std::string>()], json::array());
+  EXPECT_EQ(d["paragraphVersionCounts"][firstChapter[1]["id"].get<std::string>()], 0);
 
   json attachments = svc.call("attachments.list", {{"docId", f.docId}}).data();
   EXPECT_EQ(d["attachments"], attachments);
@@ -116,7 +126,7 @@ TEST(DocumentLoad, AnEmptyArticleAndBadIdsAnswerLikeTheOtherActions) {
   auto doc = svc.call("documents.create", {{"title", "空"}, {"description", ""}, {"templateId", "novel"}}).data();
   auto empty = svc.call("documents.load", {{"docId", doc["id"]}});
   ASSERT_TRUE(empty.ok()) << empty.raw;
-  for (const char* k : {"paragraphs", "paragraphDrafts", "attachmentDrafts"})
+  for (const char* k : {"paragraphs", "paragraphDrafts", "paragraphVersionCounts", "attachmentDrafts"})
     EXPECT_TRUE(empty.data()[k].is_object() && empty.data()[k].empty()) << k;
   for (const char* k : {"chapters", "attachments"}) EXPECT_TRUE(empty.data()[k].is_array() && empty.data()[k].empty()) << k;
 

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "store/db.h"
+#include "store/index_folding.h"
 #include "store/migrations.h"
 #include "support/test_service.h"
 #include "text/text_search.h"
@@ -229,14 +230,43 @@ TEST(Search, MigrationIndexesExistingText) {
   Manuscript m;
   auto& db = m.svc.app().db();
   db.write([](Connection& c) {
-    c.exec("DROP TABLE search_text; DROP TABLE search_entries; PRAGMA user_version=2");
+    // Back to a version-2 file: what the later migrations add goes too (triggers first, since
+    // dropping a column checks every trigger against the tables left).
     for (const char* t : {"search_paragraph_current", "search_paragraph_version_added", "search_paragraph_gone",
                           "search_attachment_current", "search_attachment_version_added", "search_attachment_gone"})
       c.exec(std::string("DROP TRIGGER IF EXISTS ") + t);
+    c.exec("DROP TABLE search_text; DROP TABLE search_entries; DROP TABLE snapshots; DROP TABLE chapter_passes;"
+           "DROP TRIGGER IF EXISTS paragraph_version_size; DROP TABLE IF EXISTS paragraph_version_sizes;"
+           "ALTER TABLE documents DROP COLUMN daily_goal; PRAGMA user_version=2");
   });
   migrate(db);
   EXPECT_EQ(m.hitIds("林黛玉"), std::vector<std::string>{m.paragraphs[0]});
   EXPECT_EQ(m.hitIds("Baker"), std::vector<std::string>{m.paragraphs[2]});
+}
+
+// The index folds with its tokenizer's own table; the check of each hit must fold alike, or
+// the index finds a text that the check then throws away (or the other way round).
+TEST(Search, TheCheckOfAHitFoldsAsTheIndexDoes) {
+  struct Case {
+    const char* name;
+    const char* stored;
+    const char* query;
+  } cases[] = {
+      {"Romanian comma below", "Știința și arta", "ȘTIINȚA ȘI"},
+      {"Greek capitals with tonos", "Ά Έ Ή Ί Ό Ύ Ώ", "ά έ ή ί ό ύ ώ"},
+      {"Greek, lower stored", "όμορφη μέρα", "ΌΜΟΡΦΗ"},
+      {"Ukrainian ghe with upturn", "Ґанок і ґрати", "ґАНОК"},
+      {"Vietnamese", "Tiếng Việt có dấu", "TIẾNG VIỆT"},
+      {"fullwidth Latin", "ＱＵＩＬＬＯＲＡ写作", "ｑｕｉｌｌｏｒａ"},
+      {"short query, scanned", "Ґа", "ґа"},
+      {"short fullwidth query", "ＡＢ", "ａｂ"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Manuscript m;
+    std::string id = m.add(0, std::string("前文。") + c.stored + "。后文");
+    EXPECT_EQ(m.hitIds(c.query), std::vector<std::string>{id});
+  }
 }
 
 TEST(TextSearch, MatchOffsetsAndFolding) {
@@ -252,8 +282,11 @@ TEST(TextSearch, MatchOffsetsAndFolding) {
       {"aaaa", "aa", true, 0, 2, 2},
       {"abc", "abcd", false, 0, 0, 0},
   };
+  test::TempDir dir;
+  Database db((dir.path() / "fold.db").string());
+  const CaseFold& fold = db.read([](Connection& c) -> const CaseFold& { return indexCaseFold(c); });
   for (const auto& c : cases) {
-    auto m = findInText(c.text, c.query);
+    auto m = findInText(c.text, c.query, fold);
     ASSERT_EQ(m.has_value(), c.found) << c.text;
     if (!m) continue;
     EXPECT_EQ(m->offset, c.offset) << c.text;
@@ -261,7 +294,7 @@ TEST(TextSearch, MatchOffsetsAndFolding) {
     EXPECT_EQ(m->count, c.count) << c.text;
   }
   std::string longText = std::string(100, 'x') + "needle\n" + std::string(100, 'y');
-  auto m = findInText(longText, "NEEDLE");
+  auto m = findInText(longText, "NEEDLE", fold);
   ASSERT_TRUE(m);
   EXPECT_TRUE(m->cutBefore);
   EXPECT_TRUE(m->cutAfter);

@@ -87,6 +87,54 @@ TEST(Settings, ANewDataFolderIsCheckedStoredAndUsedAtTheNextStart) {
   EXPECT_TRUE(fs::exists(target / "quillora.db"));
 }
 
+// Language, theme and layout live in the service, so a new port (a new, empty web-view
+// storage) shows the writer the same program.
+TEST(Settings, ViewChoicesAreKeptAcrossRestarts) {
+  test::TestService svc;
+  auto before = svc.call("settings.get");
+  ASSERT_TRUE(before.ok()) << before.raw;
+  EXPECT_EQ(before.data()["ui"], (json{{"language", nullptr}, {"theme", nullptr}, {"sidebarWidth", nullptr}, {"editorSplit", nullptr}}));
+
+  auto r = svc.call("settings.update", {{"ui", {{"language", "en"}, {"theme", "dark"}, {"sidebarWidth", 300}, {"editorSplit", 0.62}}}});
+  ASSERT_TRUE(r.ok()) << r.raw;
+  // A later change of one choice leaves the others.
+  ASSERT_TRUE(svc.call("settings.update", {{"ui", {{"theme", "light"}}}}).ok());
+
+  SettingsStore reread(svc.app().settings().file().parent_path());
+  AppSettings s = reread.get();
+  EXPECT_EQ(s.language, "en");
+  EXPECT_EQ(s.theme, "light");
+  EXPECT_EQ(s.sidebarWidth, 300);
+  EXPECT_DOUBLE_EQ(s.editorSplit, 0.62);
+  EXPECT_EQ(svc.call("settings.get").data()["ui"]["language"], "en");
+
+  // Forgetting the theme goes back to following the system.
+  ASSERT_TRUE(svc.call("settings.update", {{"ui", {{"theme", ""}}}}).ok());
+  EXPECT_TRUE(svc.call("settings.get").data()["ui"]["theme"].is_null());
+}
+
+TEST(Settings, BadViewChoicesAreRefusedAndChangeNothing) {
+  test::TestService svc;
+  const json cases[] = {
+      {{"language", "fr"}},
+      {{"theme", "sepia"}},
+      {{"sidebarWidth", 20}},
+      {{"sidebarWidth", "wide"}},
+      {{"editorSplit", 1.5}},
+      {{"editorSplit", 0}},
+      json::array({"zh"}),
+  };
+  for (const auto& ui : cases) {
+    SCOPED_TRACE(ui.dump());
+    auto r = svc.call("settings.update", {{"ui", ui}, {"model", "changed-model"}});
+    EXPECT_FALSE(r.ok()) << r.raw;
+    EXPECT_EQ(r.body.value("errCode", ""), "BAD_PARAM");
+  }
+  auto now = svc.call("settings.get").data();
+  EXPECT_EQ(now["model"], "deepseek-flash");
+  EXPECT_TRUE(now["ui"]["language"].is_null());
+}
+
 TEST(Settings, AnUnreadableFileIsKeptAsideNotOverwritten) {
   test::TempDir dir;
   std::ofstream(dir.path() / "settings.json") << "{ not json";

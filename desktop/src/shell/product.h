@@ -1,9 +1,11 @@
 #pragma once
+#include "quillora_version.h"
+
 // Fixed facts about the product that the shell shows or hands to the page.
 namespace quillora::product {
 
 inline constexpr const char* kName = "Quillora";
-inline constexpr const char* kVersion = "0.1.0";
+inline constexpr const char* kVersion = QUILLORA_VERSION;
 inline constexpr const char* kIdentifier = "app.quillora.desktop";
 inline constexpr const char* kBrand = "澄墨轩";
 

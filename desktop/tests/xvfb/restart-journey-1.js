@@ -31,8 +31,12 @@
     const box = await until(() => document.querySelector('textarea.editor-textarea'), 'the paragraph box');
     box.focus();
     report('ready-to-type');
-    await until(() => (localStorage.getItem('quillora:unsaved-drafts') ?? '').includes('unsaved words'),
-      'the snapshot of the typed text');
+    // The service keeps the typed text; ask it until the snapshot is there.
+    for (const end = Date.now() + 20000; ; await window.journey.sleep(100)) {
+      const kept = await rpc('snapshots.get', { docId: doc.id });
+      if (kept.some((s) => s.content.includes('unsaved words'))) break;
+      if (Date.now() > end) throw new Error('timed out waiting for the snapshot of the typed text');
+    }
     report('typed port=' + location.port);
   } catch (error) {
     report('failed ' + error.message);

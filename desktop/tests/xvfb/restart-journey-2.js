@@ -11,8 +11,7 @@
     report('opening ' + docId);
     location.hash = '#/pages/edit/index?docId=' + encodeURIComponent(docId);
     await until(() => document.body.textContent.includes('Restored unsaved draft'),
-      'the restore notice; stored: ' + localStorage.getItem('quillora:unsaved-drafts') + ' ' +
-      localStorage.getItem('quillora:last-view'));
+      'the restore notice; last view: ' + localStorage.getItem('quillora:last-view'));
     const box = await until(() => document.querySelector('textarea.editor-textarea'), 'the paragraph box');
     report('restored lang=' + language + ' text=' + box.value + ' port=' + location.port);
   } catch (error) {

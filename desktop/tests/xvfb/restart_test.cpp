@@ -1,6 +1,6 @@
 // The real client in the real shell, killed and started again: the page comes back on the
-// same origin, so what it kept in local storage (the language, the snapshot of text typed
-// but not saved) is still there.
+// same origin with the language it chose and the text typed but not saved, which the service
+// kept.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -39,8 +39,7 @@ TEST_F(AppWindowTest, KilledAndRestartedAppKeepsLanguageAndUnsavedText) {
     const pid_t second = app.start(x_.display_name(), {{"QUILLORA_TEST_PAGE_SCRIPT", RESTART_JOURNEY_2}});
     window = main_window(second);
     ASSERT_TRUE(window) << app.stderr_text();
-    // The page is back on the same origin, with its local storage: English, and the editor
-    // brings the typed text back.
+    // The page is back on the same origin: English, and the editor brings the typed text back.
     std::string seen;
     const bool same_origin = wait_until(
         [&] {

@@ -2,11 +2,15 @@
 
 #include "actions/action_error.h"
 #include "actions/ai_models.h"
+#include "actions/novel_review.h"
+#include "actions/provider_settings.h"
 #include "actions/registry.h"
 #include "ai/chat_limits.h"
 #include "ai/chat_prompt.h"
 #include "ai/chat_stream.h"
+#include "ai/chapter_pass_prompt.h"
 #include "ai/conversation_store.h"
+#include "ai/novel_material.h"
 #include "ai/provider_address.h"
 #include "ai/review_context.h"
 #include "ai/running_chats.h"
@@ -23,13 +27,11 @@ namespace {
 
 constexpr std::chrono::milliseconds kCancelWait{2000};
 
-ActionError notConfigured(Text why) { return ActionError("AI_NOT_CONFIGURED", std::move(why)); }
-
 std::string reviewTypeParam(const Params& p) {
   std::string t = p.optStr("reviewType").value_or("casual");
-  if (t != "fulltext" && t != "attachment" && t != "chapter" && t != "paragraph" && t != "casual")
-    throw errors::invalidParam("reviewType", {"应为 fulltext、attachment、chapter、paragraph 或 casual",
-                                              "must be fulltext, attachment, chapter, paragraph or casual"});
+  if (t != "fulltext" && t != "attachment" && t != "chapter" && t != "paragraph" && t != "casual" && t != "novel")
+    throw errors::invalidParam("reviewType", {"应为 fulltext、attachment、chapter、paragraph、casual 或 novel",
+                                              "must be fulltext, attachment, chapter, paragraph, casual or novel"});
   return t;
 }
 
@@ -45,28 +47,6 @@ json messagesParam(const Params& p) {
                                               "each message needs a role (user or assistant) and a text content"});
   }
   return list;
-}
-
-// The provider settings, checked before anything is streamed so the writer learns what to set.
-struct ProviderSettings {
-  AppSettings settings;
-  ProviderAddress address;
-};
-
-ProviderSettings providerSettings(const SettingsStore& store) {
-  ProviderSettings p{store.get(), {}};
-  if (p.settings.model.empty())
-    throw notConfigured({"还没有设置 AI 模型，请在设置的 AI 接口中选择或填写模型",
-                         "No AI model is set; choose or type one under the AI interface in the settings"});
-  auto address = parseProviderAddress(p.settings.apiBaseUrl);
-  if (!address)
-    throw notConfigured({"还没有设置有效的 API 地址，请在设置的 AI 接口中填写以 http:// 或 https:// 开头的地址",
-                         "No valid API address is set; enter one starting with http:// or https:// under the AI interface in the settings"});
-  if (p.settings.apiKey.empty() && !address->local)
-    throw notConfigured({"还没有填写 API Key，请在设置的 AI 接口中填写服务商提供的 API Key",
-                         "No API key is set; enter the key from your AI provider under the AI interface in the settings"});
-  p.address = *address;
-  return p;
 }
 
 // Holds a chat's place in the table for as long as its reply exists, whether or not the
@@ -90,6 +70,7 @@ std::function<void()> registerAiActions(ActionRegistry& actions, ServiceServer& 
   std::shared_ptr<ProviderClient> client = makeProviderClient();
   const std::chrono::milliseconds heartbeat = heartbeatFromEnv();
   registerAiModelsAction(actions, client);
+  registerNovelReviewActions(actions, client);
 
   // What a full-text review of the article would send: the page shows it beside the budget.
   actions.add("ai.contextSize", [](ActionContext& ctx, const Params& p) {
@@ -126,13 +107,16 @@ std::function<void()> registerAiActions(ActionRegistry& actions, ServiceServer& 
     json focus = body.contains("reviewFocus") ? body["reviewFocus"] : json();
 
     ProviderSettings provider;
-    std::string context = ctx.db.read([&](Connection& c) {
+    std::string system = ctx.db.read([&](Connection& c) {
       ConversationRow conv = requireConversation(c, docId, convId);
       requireTurn(c, docId, turnId, convId);
       if (answerId && !answerId->empty() && !answerBelongs(c, turnId, *answerId)) throw errors::notFound(errors::kAnswer);
       provider = providerSettings(ctx.settings);
+      const auto budget = static_cast<std::size_t>(std::max<long long>(provider.settings.contextBudget, 0));
+      // The whole-novel review's last step: what the chapter passes kept stands in for the text.
+      if (reviewType == "novel") return novelReviewPrompt(provider.settings.style, novelMaterial(c, docId, budget, ctx.lang), focus, ctx.lang);
       ReviewMaterial material = loadReviewMaterial(c, conv, reviewType, ctx.lang);
-      return composeReviewContext(material, static_cast<std::size_t>(std::max<long long>(provider.settings.contextBudget, 0)));
+      return systemPrompt(provider.settings.style, reviewType, composeReviewContext(material, budget), focus);
     });
 
     auto lease = std::make_shared<ChatLease>();
@@ -143,7 +127,7 @@ std::function<void()> registerAiActions(ActionRegistry& actions, ServiceServer& 
     job.request.url = chatCompletionsUrl(provider.settings.apiBaseUrl);
     job.request.apiKey = provider.settings.apiKey;
     job.request.body = json{{"model", provider.settings.model},
-                            {"messages", chatMessages(systemPrompt(provider.settings.style, reviewType, context, focus), messages)},
+                            {"messages", chatMessages(system, messages)},
                             {"stream", true}}
                            .dump();
     job.limits = chatLimits(provider.settings.firstByteSeconds, provider.settings.silenceSeconds);

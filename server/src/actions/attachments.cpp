@@ -3,6 +3,7 @@
 #include "actions/registry.h"
 #include "store/article_contents.h"
 #include "store/db.h"
+#include "store/snapshot_queries.h"
 #include "store/workspace_queries.h"
 #include "util/clock.h"
 #include "util/ids.h"
@@ -83,6 +84,7 @@ void registerAttachmentActions(ActionRegistry& r) {
       json att = requireAttachment(c, docId, type);
       std::string now = nowIso();
       json v = createVersion(c, kAttachmentVersions, att["id"], content, now);
+      dropSnapshotSavedAs(c, {SnapshotTarget::Kind::Attachment, att["id"].get<std::string>()}, content);
       touchArticle(c, docId, now);
       return v;
     });

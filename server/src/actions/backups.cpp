@@ -37,6 +37,13 @@ ActionError refusal(const BackupError& e) {
     case K::SafetyCopyFailed:
       return {"BACKUP_FAILED", {"无法先备份当前数据，因此未执行恢复。请检查数据文件夹的磁盘空间和权限",
                                 "The current data could not be backed up first, so nothing was restored. Check free disk space and permissions of the data folder"}};
+    case K::MigrateFailed:
+      return {"BACKUP_MIGRATE_FAILED",
+              {"当前数据已被该备份的数据替换，但未能把它升级到本程序的格式，现在的数据可能无法正常使用。恢复前的数据已另存为备份 " +
+                   e.safetyCopyId + "，请在备份列表中恢复它",
+               "Your current data was replaced by this backup's, but it could not be brought up to this program's format, so "
+               "the data may not work now. Your data from before the restore was saved as backup " +
+                   e.safetyCopyId + "; restore it from the backup list"}};
     case K::CopyFailed:
       break;
   }

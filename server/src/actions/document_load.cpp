@@ -12,7 +12,8 @@ constexpr long long kFirstPageVersions = 6;
 }  // namespace
 
 // Everything the editor needs to open an article, in one reply instead of one request per
-// paragraph. The per-item actions stay for expanding and reloading single items.
+// paragraph: the outline, the current text of every paragraph and the first page of versions
+// of the attachments (a handful per article). The per-item actions give the rest.
 void registerDocumentLoadAction(ActionRegistry& r) {
   r.add("documents.load", [](ActionContext& ctx, const Params& p) {
     std::string docId = p.id("docId");
@@ -23,15 +24,21 @@ void registerDocumentLoadAction(ActionRegistry& r) {
       out["paragraphs"] = paragraphsByChapter(c, docId, chapters);
       out["chapters"] = std::move(chapters);
 
-      auto paragraphPages = firstVersionPages(c, kParagraphVersions, docId, kFirstPageVersions);
+      // Of each paragraph only the current version comes now, with how many it has: the
+      // writer continues one paragraph, and its list is fetched when it is opened. The other
+      // versions were three times the text of the article.
+      CurrentVersions paragraphVersions = currentVersions(c, kParagraphVersions, docId);
       json paragraphDrafts = json::object();
+      json versionCounts = json::object();
       for (const auto& [chapterId, list] : out["paragraphs"].items())
         for (const auto& para : list) {
           const std::string& id = para["id"].get_ref<const std::string&>();
-          auto it = paragraphPages.find(id);
-          paragraphDrafts[id] = it == paragraphPages.end() ? json::array() : std::move(it->second);
+          auto it = paragraphVersions.current.find(id);
+          paragraphDrafts[id] = it == paragraphVersions.current.end() ? json::array() : json::array({std::move(it->second)});
+          versionCounts[id] = paragraphVersions.counts[id];
         }
       out["paragraphDrafts"] = std::move(paragraphDrafts);
+      out["paragraphVersionCounts"] = std::move(versionCounts);
 
       json attachments = listAttachments(c, docId);
       auto attachmentPages = firstVersionPages(c, kAttachmentVersions, docId, kFirstPageVersions);

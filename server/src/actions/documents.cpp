@@ -1,10 +1,9 @@
 #include "actions/action_error.h"
-#include "actions/content_limits.h"
+#include "actions/import_source.h"
 #include "actions/registry.h"
 #include "store/db.h"
 #include "store/workspace_queries.h"
 #include "templates/builtin_templates.h"
-#include "text/import_splitter.h"
 #include "text/utf8.h"
 #include "util/clock.h"
 #include "util/ids.h"
@@ -100,16 +99,15 @@ void registerDocumentActions(ActionRegistry& r) {
     return json(nullptr);
   });
 
+  // What an import would store, without storing it: the same reading, splitter and limits.
+  r.add("documents.previewImport", [](ActionContext& ctx, const Params& p) {
+    return importPreview(readImportSource(p, ctx.lang));
+  });
+
   r.add("documents.importText", [](ActionContext& ctx, const Params& p) {
     std::string title = p.title("title");
     std::string templateId = templateParam(p);
-    std::string content = p.str("content");
-    if (utf8::utf16Length(content) > kImportLimitChars)
-      throw ActionError("TOO_LONG", {"导入的文本过长，最多 200 万字，请拆分后分别导入",
-                                     "The text is too long to import; at most 2,000,000 characters, please split it"});
-    ImportedText parsed = splitImportText(content, ctx.lang == Lang::En ? ImportTitles{"Opening", "Text"} : ImportTitles{});
-    if (parsed.chapters.empty())
-      throw ActionError("BAD_PARAM", {"导入的文本为空", "The text to import is empty"});
+    ImportedText parsed = readImportSource(p, ctx.lang).text;
     return ctx.db.write([&](Connection& c) {
       std::string now = nowIso();
       json article = insertArticle(c, title, "", templateId, now);

@@ -2,6 +2,7 @@
 #include "actions/content_limits.h"
 #include "actions/registry.h"
 #include "store/db.h"
+#include "store/snapshot_queries.h"
 #include "store/workspace_queries.h"
 #include "util/clock.h"
 
@@ -25,6 +26,7 @@ void registerParagraphDraftActions(ActionRegistry& r) {
       requireParagraph(c, docId, chapterId, paragraphId);
       std::string now = nowIso();
       json v = createVersion(c, kParagraphVersions, paragraphId, content, now);
+      dropSnapshotSavedAs(c, {SnapshotTarget::Kind::Paragraph, paragraphId}, content);
       touchArticle(c, docId, now);
       return v;
     });

@@ -44,5 +44,8 @@ void registerAttachmentActions(ActionRegistry&);
 void registerTemplateActions(ActionRegistry&);
 void registerSettingsActions(ActionRegistry&);
 void registerSearchActions(ActionRegistry&);
+void registerSnapshotActions(ActionRegistry&);
+void registerSearchReplaceAction(ActionRegistry&);
+void registerStatsActions(ActionRegistry&);
 
 }  // namespace quillora

@@ -1,6 +1,8 @@
 #include "actions/action_error.h"
 #include "actions/registry.h"
+#include "actions/search_params.h"
 #include "store/db.h"
+#include "store/index_folding.h"
 #include "store/search_index.h"
 #include "store/workspace_queries.h"
 #include "text/text_search.h"
@@ -11,7 +13,6 @@ namespace {
 
 constexpr long long kDefaultLimit = 50;
 constexpr long long kMaxLimit = 200;
-constexpr std::size_t kMaxQueryChars = 200;
 // Trigrams need three characters; shorter queries are answered by reading the texts.
 constexpr std::size_t kShortestIndexedQuery = 3;
 
@@ -24,7 +25,8 @@ json hitJson(Connection& c, const IndexedText& t, const TextMatch& m) {
                 {"cutBefore", m.cutBefore}, {"cutAfter", m.cutAfter}}},
               {"offset", m.offset},
               {"length", m.length},
-              {"matchCount", m.count}};
+              {"matchCount", m.count},
+              {"versionId", t.versionId}};
   if (t.kind == "paragraph") {
     hit["chapterId"] = t.chapterId;
     hit["chapterTitle"] = t.chapterTitle;
@@ -42,16 +44,16 @@ json hitJson(Connection& c, const IndexedText& t, const TextMatch& m) {
 }  // namespace
 
 void registerSearchActions(ActionRegistry& r) {
-  // {docId?, query, limit?} -> {hits, more}: one hit per paragraph or attachment whose current
-  // text holds the query, in reading order; `more` tells that the limit cut the list.
+  // {docId?, query, limit?, matchCase?, wholeWord?} -> {hits, more}: one hit per paragraph or
+  // attachment whose current text holds the query, in reading order; `more` tells that the
+  // limit cut the list. Each hit names the version it was found in, which a replace needs.
   r.add("search.query", [](ActionContext& ctx, const Params& p) {
     std::string docId = p.has("docId") ? p.id("docId") : std::string();
     std::string query = p.str("query");
     auto limit = std::min(p.optPositiveInt("limit").value_or(kDefaultLimit), kMaxLimit);
-    if (query.find_first_not_of(" \t\r\n") == std::string::npos)
-      throw errors::invalidParam("query", {"搜索内容不能为空", "enter something to search for"});
+    MatchOptions options = matchOptions(p);
+    checkSearchQuery(query);
     std::size_t chars = codePointCount(query);
-    if (chars > kMaxQueryChars) throw errors::tooLong("query", kMaxQueryChars);
 
     return ctx.db.read([&](Connection& c) {
       if (!docId.empty()) requireArticle(c, docId);
@@ -62,9 +64,10 @@ void registerSearchActions(ActionRegistry& r) {
       // what matches and where.
       bool indexed = chars >= kShortestIndexedQuery;
       // A scan for a caseless query lets SQLite drop the texts without it before sorting.
-      const std::string* literal = !indexed && isCaseless(query) ? &query : nullptr;
+      const CaseFold& fold = indexCaseFold(c);
+      const std::string* literal = !indexed && isCaseless(query, fold) ? &query : nullptr;
       visitIndexedTexts(c, docId, indexed ? &phrase : nullptr, literal, [&](IndexedText&& t) {
-        auto m = findInText(t.body, query);
+        auto m = findInText(t.body, query, fold, options);
         if (!m) return true;
         if (static_cast<long long>(hits.size()) == limit) {
           more = true;

@@ -21,6 +21,52 @@ std::string trim(std::string s) {
   return s.substr(b, s.find_last_not_of(ws) - b + 1);
 }
 
+json uiReply(const AppSettings& s) {
+  auto orNull = [](auto v, bool set) { return set ? json(v) : json(nullptr); };
+  return {{"language", orNull(s.language, !s.language.empty())},
+          {"theme", orNull(s.theme, !s.theme.empty())},
+          {"sidebarWidth", orNull(s.sidebarWidth, s.sidebarWidth > 0)},
+          {"editorSplit", orNull(s.editorSplit, s.editorSplit > 0)}};
+}
+
+// The writer's view choices, {language?, theme?, sidebarWidth?, editorSplit?}; each one given
+// is checked, and an empty text forgets the choice.
+struct UiChange {
+  std::optional<std::string> language, theme;
+  std::optional<long long> sidebarWidth;
+  std::optional<double> editorSplit;
+};
+
+UiChange readUiChange(const json& raw) {
+  UiChange u;
+  if (raw.is_null()) return u;
+  if (!raw.is_object()) throw errors::wrongType("ui", "对象", "an object");
+  Params p(raw);
+  u.language = p.optStr("language");
+  if (u.language && !u.language->empty() && *u.language != "zh" && *u.language != "en")
+    throw errors::invalidParam("ui.language", {"应为 zh 或 en", "must be zh or en"});
+  u.theme = p.optStr("theme");
+  if (u.theme && !u.theme->empty() && *u.theme != "light" && *u.theme != "dark")
+    throw errors::invalidParam("ui.theme", {"应为 light 或 dark", "must be light or dark"});
+  if (p.has("sidebarWidth")) {
+    const json& w = raw["sidebarWidth"];
+    if (!w.is_number()) throw errors::wrongType("ui.sidebarWidth", "数字", "a number");
+    double v = w.get<double>();
+    if (!(v >= kSidebarWidthMin && v <= kSidebarWidthMax))
+      throw errors::invalidParam("ui.sidebarWidth", {"应在 160 到 480 之间", "must be between 160 and 480"});
+    u.sidebarWidth = static_cast<long long>(v + 0.5);
+  }
+  if (p.has("editorSplit")) {
+    const json& f = raw["editorSplit"];
+    if (!f.is_number()) throw errors::wrongType("ui.editorSplit", "数字", "a number");
+    double v = f.get<double>();
+    if (!(v >= kEditorSplitMin && v <= kEditorSplitMax))
+      throw errors::invalidParam("ui.editorSplit", {"应在 0.05 到 0.95 之间", "must be between 0.05 and 0.95"});
+    u.editorSplit = v;
+  }
+  return u;
+}
+
 json settingsReply(const SettingsStore& store) {
   AppSettings s = store.get();
   return {{"apiKey", maskApiKey(s.apiKey)},
@@ -32,7 +78,8 @@ json settingsReply(const SettingsStore& store) {
           {"dataDir", s.dataDir.empty() ? store.activeDataDir() : s.dataDir},
           {"contextBudget", s.contextBudget},
           {"firstByteSeconds", s.firstByteSeconds},
-          {"silenceSeconds", s.silenceSeconds}};
+          {"silenceSeconds", s.silenceSeconds},
+          {"ui", uiReply(s)}};
 }
 
 // The folder must be usable before it is stored: the service would otherwise fail at its next
@@ -106,6 +153,7 @@ void registerSettingsActions(ActionRegistry& r) {
     std::optional<long long> budget = bounded("contextBudget", kContextBudgetBounds);
     std::optional<long long> firstByte = bounded("firstByteSeconds", kProviderWaitBounds);
     std::optional<long long> silence = bounded("silenceSeconds", kProviderWaitBounds);
+    UiChange ui = readUiChange(p.has("ui") ? p.raw()["ui"] : json());
     // Last, since checking the folder creates it: nothing else may fail after that.
     std::optional<std::string> dataDir;
     if (p.has("dataDir")) dataDir = validateDataDir(p.str("dataDir"));
@@ -121,6 +169,10 @@ void registerSettingsActions(ActionRegistry& r) {
         if (budget) s.contextBudget = *budget;
         if (firstByte) s.firstByteSeconds = *firstByte;
         if (silence) s.silenceSeconds = *silence;
+        if (ui.language) s.language = *ui.language;
+        if (ui.theme) s.theme = *ui.theme;
+        if (ui.sidebarWidth) s.sidebarWidth = *ui.sidebarWidth;
+        if (ui.editorSplit) s.editorSplit = *ui.editorSplit;
       });
     } catch (const std::exception&) {
       throw ActionError("IO_ERROR", {"无法保存设置文件，请检查配置目录的磁盘空间和权限",

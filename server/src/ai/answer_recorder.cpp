@@ -43,6 +43,11 @@ void AnswerRecorder::retractContent(std::size_t n) {
   dirty_ = true;
 }
 
+bool AnswerRecorder::lastWriteFailed() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return lastWriteFailed_;
+}
+
 int AnswerRecorder::failedWrites() const {
   std::lock_guard<std::mutex> lock(mu_);
   return failedWrites_;
@@ -63,7 +68,10 @@ void AnswerRecorder::run() {
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
     cv_.wait(lock, [this] { return dirty_ || finishing_; });
-    if (!dirty_ && finishing_) return;
+    if (!dirty_ && finishing_) {
+      lastWriteFailed_ = lastFailed;
+      return;
+    }
     // The first text is stored at once, so a crash right after it still keeps the answer.
     if ((created_ || lastFailed) && !finishing_) cv_.wait_until(lock, lastWrite + interval_, [this] { return finishing_; });
     std::string thinking = thinking_, content = content_;

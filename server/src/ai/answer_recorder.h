@@ -35,6 +35,9 @@ class AnswerRecorder {
   void finish();
 
   int failedWrites() const;
+  // After finish(): the last write, with the whole answer, failed too, so what the writer saw
+  // is not stored (or stored only in part).
+  bool lastWriteFailed() const;
 
   const std::string& answerId() const { return answerId_; }
 
@@ -48,6 +51,7 @@ class AnswerRecorder {
   std::string answerId_;
   bool created_ = false;
   int failedWrites_ = 0;
+  bool lastWriteFailed_ = false;
 
   mutable std::mutex mu_;
   std::condition_variable cv_;

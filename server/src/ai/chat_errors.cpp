@@ -103,6 +103,12 @@ Text emptyAnswerText(bool thought, const std::string& providerMessage) {
   return withProvider(t, providerMessage);
 }
 
+Text answerNotStoredText() {
+  return {"这次回答未能保存到数据文件（磁盘已满或数据文件被占用），重新载入后将看不到它，请检查数据文件夹的磁盘空间后重试",
+          "This answer could not be stored in the data file (disk full or the file is busy), so it will be gone after a reload; "
+          "check free disk space of the data folder and try again"};
+}
+
 Text notAnEventStreamText(const std::string& address) {
   return {"AI 服务 " + address + " 的回复无法识别，请确认 API 地址是 OpenAI 兼容接口（通常以 /v1 结尾）",
           "The reply from the AI service at " + address + " could not be read; make sure the API address is an OpenAI-compatible endpoint (often ending in /v1)"};

@@ -18,6 +18,8 @@ Text cutShortText(bool length, const std::string& reason, bool partial);
 // The stream ended without any answer text; `thought` when only thinking came, and the
 // provider's message when it gave one.
 Text emptyAnswerText(bool thought, const std::string& providerMessage);
+// The answer arrived but could not be stored (disk full, data file busy or damaged).
+Text answerNotStoredText();
 // A 2xx reply in which nothing could be read as an event stream.
 Text notAnEventStreamText(const std::string& address);
 

@@ -115,6 +115,12 @@ void runChat(const ChatJob& job, Cancellation& cancel, const EventSink& sink) {
   recorder.finish();
   if (int failed = recorder.failedWrites())
     std::cerr << "[quillora-server] ai.chat turn " << job.turnId << ": " << failed << " write(s) of the answer failed\n";
+  // The client reloads the stored turn at the end: an answer that is not stored must not end
+  // as a success, or the text it showed would vanish without a word.
+  if (recorder.lastWriteFailed()) {
+    const std::string notStored = text(answerNotStoredText());
+    errorText = errorText.empty() ? notStored : errorText + " " + notStored;
+  }
   if (!errorText.empty()) send(event("error", errorText));
   else send("data: [DONE]\n\n");
   flush();

@@ -1,5 +1,7 @@
 #include "ai/completion_stream.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include <cctype>
@@ -88,7 +90,8 @@ void CompletionStream::deliver(std::string thinking, std::string content) {
   thinking += split.thinking;
   if (thinking.empty() && split.content.empty() && split.retracted.empty()) return;
   if (!thinking.empty()) anyThinking_ = true;
-  if (!split.content.empty()) anyContent_ = true;
+  contentBytes_ -= std::min(split.retracted.size(), contentBytes_);
+  contentBytes_ += split.content.size();
   onDelta_({std::move(thinking), std::move(split.content), std::move(split.retracted)});
 }
 
@@ -145,7 +148,7 @@ void CompletionStream::finish(std::string_view contentType) {
   }
   ThinkSplitter::Out rest = think_.finish();
   if (!error_ && (!rest.thinking.empty() || !rest.content.empty())) {
-    if (!rest.content.empty()) anyContent_ = true;
+    contentBytes_ += rest.content.size();
     onDelta_({rest.thinking, rest.content, {}});
   }
   head_.clear();

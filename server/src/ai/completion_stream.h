@@ -38,7 +38,8 @@ class CompletionStream {
   const std::string& finishReasonText() const { return finishText_; }  // as the provider wrote it
   // A message the provider put beside its data (some gateways explain an empty reply so).
   const std::string& note() const { return note_; }
-  bool anyContent() const { return anyContent_; }
+  // Answer text that is still answer text: a bare "</think>" takes back what came before it.
+  bool anyContent() const { return contentBytes_ > 0; }
   bool anyThinking() const { return anyThinking_; }
 
  private:
@@ -55,7 +56,7 @@ class CompletionStream {
   Finish finish_ = Finish::Unknown;
   std::string finishText_;
   std::string note_;
-  bool anyContent_ = false;
+  std::size_t contentBytes_ = 0;
   bool anyThinking_ = false;
 };
 

@@ -27,7 +27,9 @@ std::string join(const std::vector<std::string>& parts, const char* sep) {
   return out;
 }
 
-std::vector<std::string> chapterParagraphs(Connection& c, const std::string& chapterId, const std::string& before = "") {
+}  // namespace
+
+std::vector<std::string> chapterParagraphs(Connection& c, const std::string& chapterId, const std::string& before) {
   std::string sql = std::string("SELECT p.id, ") + kParagraphText + " FROM paragraphs p WHERE p.chapter_id=? ORDER BY p.position, p.rowid";
   auto st = c.prepare(sql);
   st.bind(1, chapterId);
@@ -39,6 +41,8 @@ std::vector<std::string> chapterParagraphs(Connection& c, const std::string& cha
   return out;
 }
 
+namespace {
+
 std::string attachmentText(Connection& c, const std::string& attachmentId, const std::string& versionId) {
   auto st = c.prepare(
       "SELECT COALESCE((SELECT content FROM attachment_versions v WHERE v.id = ? AND v.attachment_id = a.id), "
@@ -49,11 +53,10 @@ std::string attachmentText(Connection& c, const std::string& attachmentId, const
   return st.step() ? st.text(0) : std::string();
 }
 
-// The notes of the article with their labels, in template order. The note of type `skipType`
-// is left out, and its label is put in `skippedLabel`.
+}  // namespace
+
 std::vector<std::pair<std::string, std::string>> attachmentBlocks(Connection& c, const std::string& docId,
-                                                                  const std::string& skipType = "",
-                                                                  std::string* skippedLabel = nullptr) {
+                                                                  const std::string& skipType, std::string* skippedLabel) {
   std::vector<std::pair<std::string, std::string>> out;
   std::string templateId = requireArticle(c, docId)["templateId"];
   const nlohmann::json* tpl = templateOfArticle(templateId);
@@ -75,6 +78,8 @@ std::vector<std::pair<std::string, std::string>> attachmentBlocks(Connection& c,
   }
   return out;
 }
+
+namespace {
 
 std::string fullText(Connection& c, const std::string& docId, Lang lang) {
   auto st = c.prepare("SELECT id, title FROM chapters WHERE doc_id=? ORDER BY position, rowid");
@@ -175,6 +180,36 @@ ReviewMaterial loadReviewMaterial(Connection& c, const ConversationRow& conv, co
   return m;
 }
 
+std::vector<std::string> cutNotes(const std::vector<std::pair<std::string, std::string>>& attachments, std::size_t share,
+                                  std::vector<std::string>& leftOut) {
+  // Only notes longer than their fair part of the share are cut, the longest hardest.
+  std::size_t notesShare = share;
+  std::vector<std::size_t> order(attachments.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return chars(attachments[a].second) < chars(attachments[b].second);
+  });
+  std::vector<std::string> notes(attachments.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const auto& [label, text] = attachments[order[k]];
+    std::size_t fair = notesShare / (order.size() - k);
+    Cut cut = keepStart(text, fair > chars(label) + 3 ? fair - chars(label) - 3 : 0);
+    if (cut.left) leftOut.push_back("[" + label + "] 末尾的 " + std::to_string(cut.left) + " 字");
+    notesShare -= std::min(notesShare, chars(cut.text) + chars(label) + 3);
+    notes[order[k]] = std::move(cut.text);
+  }
+  return notes;
+}
+
+std::string composeNotes(const std::vector<std::pair<std::string, std::string>>& attachments, std::size_t share,
+                         std::vector<std::string>& leftOut) {
+  std::vector<std::string> notes = cutNotes(attachments, share, leftOut);
+  std::vector<std::string> blocks;
+  for (std::size_t i = 0; i < attachments.size(); ++i)
+    if (!notes[i].empty()) blocks.push_back("[" + attachments[i].first + "]\n" + notes[i]);
+  return join(blocks, kBlankLine);
+}
+
 std::string composeReviewContext(const ReviewMaterial& m, std::size_t budget) {
   using Kind = ReviewMaterial::Kind;
   if (m.kind == Kind::None) return {};
@@ -182,24 +217,9 @@ std::string composeReviewContext(const ReviewMaterial& m, std::size_t budget) {
   std::size_t left = budget;
   auto take = [&](std::size_t n) { left -= std::min(left, n); };
 
-  // The notes first and whole: a review checks the text against them. Only notes longer than
-  // half the budget are cut, the longest hardest.
-  std::size_t notesShare = budget / 2;
-  std::vector<std::size_t> order(m.attachments.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return chars(m.attachments[a].second) < chars(m.attachments[b].second);
-  });
-  std::vector<std::string> notes(m.attachments.size());
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    const auto& [label, text] = m.attachments[order[k]];
-    std::size_t fair = notesShare / (order.size() - k);
-    Cut cut = keepStart(text, fair > chars(label) + 3 ? fair - chars(label) - 3 : 0);
-    if (cut.left) leftOut.push_back("[" + label + "] 末尾的 " + std::to_string(cut.left) + " 字");
-    notesShare -= std::min(notesShare, chars(cut.text) + chars(label) + 3);
-    take(chars(cut.text) + chars(label) + 3);
-    notes[order[k]] = std::move(cut.text);
-  }
+  // The notes first and whole: a review checks the text against them.
+  std::vector<std::string> notes = cutNotes(m.attachments, budget / 2, leftOut);
+  for (std::size_t i = 0; i < m.attachments.size(); ++i) take(chars(notes[i]) + chars(m.attachments[i].first) + 3);
 
   // Then the text under review, from its beginning.
   const char* mainLabel = m.kind == Kind::FullText ? "全文" : m.kind == Kind::Chapter ? "章节内容" : m.kind == Kind::Paragraph ? "当前段落" : nullptr;

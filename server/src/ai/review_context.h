@@ -22,6 +22,25 @@ struct ReviewMaterial {
   std::string article;                  // the full text, which an attachment is checked against (Single)
 };
 
+// The current text of each paragraph of a chapter, in order; with `before`, only those before
+// that paragraph.
+std::vector<std::string> chapterParagraphs(Connection& c, const std::string& chapterId, const std::string& before = "");
+
+// The notes of the article with their labels, in template order. The note of type `skipType`
+// is left out, and its label is put in `skippedLabel`.
+std::vector<std::pair<std::string, std::string>> attachmentBlocks(Connection& c, const std::string& docId,
+                                                                  const std::string& skipType = "",
+                                                                  std::string* skippedLabel = nullptr);
+
+// The notes cut to share `share` characters between them (labels and their brackets count):
+// each keeps its beginning, only those longer than their fair part are cut. What was cut is
+// added to `leftOut`. Returns the texts in the order given.
+std::vector<std::string> cutNotes(const std::vector<std::pair<std::string, std::string>>& attachments, std::size_t share,
+                                  std::vector<std::string>& leftOut);
+// The cut notes as labelled blocks ("[label]\ntext"), blank lines between.
+std::string composeNotes(const std::vector<std::pair<std::string, std::string>>& attachments, std::size_t share,
+                         std::vector<std::string>& leftOut);
+
 ReviewMaterial loadReviewMaterial(Connection& c, const ConversationRow& conv, const std::string& reviewType, Lang lang);
 
 // Joins the material into labelled blocks: the writer's notes (the other notes, for an

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/launch_environment.h"
 #include "app/service_app.h"
 #include "platform/native_path.h"
@@ -14,7 +16,21 @@ quillora::ServiceApp* g_app = nullptr;
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const quillora::CommandLine cli = quillora::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  switch (cli.action) {
+    case quillora::CommandLine::Action::Help:
+      std::cout << quillora::usageText();
+      return 0;
+    case quillora::CommandLine::Action::Version:
+      std::cout << quillora::versionText();
+      return 0;
+    case quillora::CommandLine::Action::Error:
+      std::cerr << "quillora-server: " << cli.error << "\n\n" << quillora::usageText();
+      return 2;
+    case quillora::CommandLine::Action::Run:
+      break;
+  }
   auto read = quillora::optionsFromEnvironment();
   if (auto* error = std::get_if<std::string>(&read)) {
     std::cerr << "[quillora-server] " << *error << "\n";

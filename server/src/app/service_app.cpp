@@ -35,6 +35,9 @@ ServiceApp::ServiceApp(AppOptions o) {
   registerTemplateActions(actions_);
   registerSettingsActions(actions_);
   registerSearchActions(actions_);
+  registerSnapshotActions(actions_);
+  registerSearchReplaceAction(actions_);
+  registerStatsActions(actions_);
   registerConversationActions(actions_);
   registerTurnActions(actions_);
 

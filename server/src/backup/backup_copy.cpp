@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/durable_rename.h"
 #include "store/db.h"
 #include "store/migrations.h"
 
@@ -86,7 +87,12 @@ void copyLiveDatabase(Database& live, const std::filesystem::path& target) {
       RawFile out(partial, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
       live.read([&](Connection& c) { runBackup(out.get(), c.raw()); });
     }
-    std::filesystem::rename(partial, target);
+    // A backup that is listed must survive a power cut whole: a half-synced file under its
+    // final name would be offered for a restore.
+    durableRename(partial, target);
+  } catch (const std::filesystem::filesystem_error& e) {
+    std::filesystem::remove(partial, ec);
+    throw BackupError(BackupError::Kind::CopyFailed, e.what());
   } catch (...) {
     std::filesystem::remove(partial, ec);
     throw;

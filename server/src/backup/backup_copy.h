@@ -11,9 +11,13 @@ class Database;
 // Why a backup could not be made, checked or restored; `detail` carries SQLite's own words for
 // the log.
 struct BackupError : std::runtime_error {
-  enum class Kind { NotFound, Damaged, NotOurs, TooNew, SafetyCopyFailed, CopyFailed };
+  // MigrateFailed: the live data was replaced by the backup's, which then could not be
+  // brought up to date; `safetyCopyId` names the copy of the data from before the restore.
+  enum class Kind { NotFound, Damaged, NotOurs, TooNew, SafetyCopyFailed, CopyFailed, MigrateFailed };
   Kind kind;
-  BackupError(Kind k, const std::string& detail) : std::runtime_error(detail), kind(k) {}
+  std::string safetyCopyId;
+  BackupError(Kind k, const std::string& detail, std::string safetyId = {})
+      : std::runtime_error(detail), kind(k), safetyCopyId(std::move(safetyId)) {}
 };
 
 // A consistent copy of the live database, made with SQLite's online backup API while others

@@ -143,8 +143,12 @@ void BackupService::restore(const std::string& id) {
   if (it == all.end()) throw BackupError(BackupError::Kind::NotFound, "no backup " + id);
   fs::path file = folder_ / (it->id + kBackupExtension);
   checkBackupFile(file);
+  // From the safety copy to the end of the migration no other write may commit: it would be
+  // in neither the safety copy nor the restored data, after its writer was told it was saved.
+  Database::WritesClosed closed = live_.closeWrites();
+  BackupInfo safety;
   try {
-    createLocked();
+    safety = createLocked();
   } catch (const BackupError& e) {
     throw BackupError(BackupError::Kind::SafetyCopyFailed, e.what());
   } catch (const DbError& e) {
@@ -152,7 +156,11 @@ void BackupService::restore(const std::string& id) {
   }
   copyIntoLiveDatabase(file, live_);
   // A backup from before a schema change is brought up to date like any older data file.
-  migrate(live_);
+  try {
+    migrate(live_);
+  } catch (const std::exception& e) {
+    throw BackupError(BackupError::Kind::MigrateFailed, e.what(), safety.id);
+  }
   // Rotating only now keeps the chosen file from being removed by the backup just made.
   rotateLocked();
 }

@@ -15,6 +15,7 @@
 #include "platform/win/dpapi_secret.h"
 #endif
 
+#include "platform/durable_rename.h"
 #include "platform/native_path.h"
 #include "platform/paths.h"
 
@@ -54,6 +55,18 @@ AppSettings fromJson(const json& j) {
   number("firstByteSeconds", s.firstByteSeconds, kProviderWaitBounds);
   number("silenceSeconds", s.silenceSeconds, kProviderWaitBounds);
   if (s.style != "gentle" && s.style != "strict" && s.style != "praise") s.style = "gentle";
+  str("language", s.language);
+  if (s.language != "zh" && s.language != "en") s.language.clear();
+  str("theme", s.theme);
+  if (s.theme != "light" && s.theme != "dark") s.theme.clear();
+  if (j.contains("sidebarWidth") && j["sidebarWidth"].is_number_integer()) {
+    long long w = j["sidebarWidth"].get<long long>();
+    if (w >= kSidebarWidthMin && w <= kSidebarWidthMax) s.sidebarWidth = w;
+  }
+  if (j.contains("editorSplit") && j["editorSplit"].is_number()) {
+    double f = j["editorSplit"].get<double>();
+    if (f >= kEditorSplitMin && f <= kEditorSplitMax) s.editorSplit = f;
+  }
   return s;
 }
 
@@ -61,7 +74,8 @@ json toJson(const AppSettings& s) {
   json j = {{"apiKey", s.apiKey},         {"apiBaseUrl", s.apiBaseUrl}, {"model", s.model},
             {"style", s.style},           {"showThinking", s.showThinking}, {"dataDir", s.dataDir},
             {"contextBudget", s.contextBudget}, {"firstByteSeconds", s.firstByteSeconds},
-            {"silenceSeconds", s.silenceSeconds}};
+            {"silenceSeconds", s.silenceSeconds}, {"language", s.language}, {"theme", s.theme},
+            {"sidebarWidth", s.sidebarWidth}, {"editorSplit", s.editorSplit}};
 #ifdef _WIN32
   j.erase("apiKey");
   j["apiKeyProtected"] = win::protectSecret(s.apiKey);
@@ -130,15 +144,7 @@ void SettingsStore::write(const AppSettings& s) const {
   fs::path tmp = file_;
   tmp += ".tmp";
   writePrivateFile(tmp, toJson(s).dump(2));
-  fs::rename(tmp, file_);
-#ifndef _WIN32
-  // Make the rename itself durable.
-  int dfd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-#endif
+  durableRename(tmp, file_);
 }
 
 std::string maskApiKey(const std::string& key) {

@@ -16,7 +16,16 @@ struct AppSettings {
   long long contextBudget = 60000;  // characters of stored text sent with a review
   long long firstByteSeconds = 90;  // longest wait for the provider's first byte
   long long silenceSeconds = 90;    // longest silence once the answer has begun
+  // What the writer sees, kept here rather than only in the web view, whose storage belongs
+  // to the service's port and starts empty when the port changes. Empty or 0: not chosen.
+  std::string language;    // "zh" or "en"
+  std::string theme;       // "light" or "dark"; empty follows the system
+  long long sidebarWidth = 0;  // pixels
+  double editorSplit = 0;      // share of the editor row given to the writing area
 };
+
+constexpr long long kSidebarWidthMin = 160, kSidebarWidthMax = 480;
+constexpr double kEditorSplitMin = 0.05, kEditorSplitMax = 0.95;
 
 // Bounds of the numbers above, checked when they are set and applied when they are read.
 struct SettingBounds {

@@ -93,4 +93,23 @@ std::unordered_map<std::string, json> firstVersionPages(Connection& c, const Ver
   return out;
 }
 
+CurrentVersions currentVersions(Connection& c, const VersionTable& t, const std::string& docId) {
+  // The count runs on the (owner, time) index; only the current row is read with its text.
+  const std::string owners = t.owners, versions = t.versions, ownerCol = t.ownerCol;
+  auto st = c.prepare("SELECT o.id, v.id, v.content, v.time_created,"
+                      "       (SELECT count(*) FROM " + versions + " x WHERE x." + ownerCol + " = o.id)"
+                      " FROM " + owners + " o LEFT JOIN " + versions + " v ON v.id = o.current_draft_id"
+                      "   AND v." + ownerCol + " = o.id"
+                      " WHERE o.doc_id = ?");
+  st.bind(1, docId);
+  CurrentVersions out;
+  while (st.step()) {
+    std::string owner = st.text(0);
+    out.counts[owner] = st.integer(4);
+    if (!st.isNull(1))
+      out.current.emplace(std::move(owner), json{{"id", st.text(1)}, {"content", st.text(2)}, {"timeCreated", st.text(3)}});
+  }
+  return out;
+}
+
 }  // namespace quillora

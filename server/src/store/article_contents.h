@@ -27,4 +27,13 @@ json paragraphsByChapter(Connection& c, const std::string& docId, const json& ch
 std::unordered_map<std::string, json> firstVersionPages(Connection& c, const VersionTable& t,
                                                         const std::string& docId, long long limit);
 
+// The current version of every paragraph or attachment of an article, keyed by owner id, with
+// how many versions each owner has. Owners without a current version have no entry in
+// `current` but are counted (0) in `counts`.
+struct CurrentVersions {
+  std::unordered_map<std::string, json> current;
+  std::unordered_map<std::string, long long> counts;
+};
+CurrentVersions currentVersions(Connection& c, const VersionTable& t, const std::string& docId);
+
 }  // namespace quillora

@@ -1,5 +1,7 @@
 #include "store/db.h"
 
+#include "store/sql_functions.h"
+
 namespace quillora {
 
 namespace {
@@ -91,6 +93,13 @@ Connection::Connection(const std::string& path) {
     throw DbError(rc, "open " + path + ": " + msg);
   }
   sqlite3_busy_timeout(db_, 10000);
+  try {
+    registerSqlFunctions(db_);
+  } catch (...) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw;
+  }
   // synchronous=FULL: a version the client was told is saved must survive a power cut.
   exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;"
        "PRAGMA cache_size=-1024; PRAGMA temp_store=MEMORY;");
@@ -183,6 +192,43 @@ void Database::configureConnections(std::string sql) {
   std::lock_guard<std::mutex> lock(mu_);
   for (auto& c : idle_) c->exec(sql);
   setup_.push_back(std::move(sql));
+}
+
+Database::WriteTicket::WriteTicket(Database& d) : db(d), counted(false) {
+  std::unique_lock<std::mutex> lock(d.gateMu_);
+  if (d.writesClosed_ && d.closer_ == std::this_thread::get_id()) return;
+  if (!d.gateCv_.wait_for(lock, d.gateWait_, [&] { return !d.writesClosed_; }))
+    throw DbError(SQLITE_BUSY, "writes held back while a backup is restored");
+  ++d.writersIn_;
+  counted = true;
+}
+
+Database::WriteTicket::~WriteTicket() {
+  if (!counted) return;
+  {
+    std::lock_guard<std::mutex> lock(db.gateMu_);
+    --db.writersIn_;
+  }
+  db.gateCv_.notify_all();
+}
+
+Database::WritesClosed Database::closeWrites() {
+  std::unique_lock<std::mutex> lock(gateMu_);
+  gateCv_.wait(lock, [&] { return !writesClosed_; });
+  writesClosed_ = true;
+  closer_ = std::this_thread::get_id();
+  gateCv_.wait(lock, [&] { return writersIn_ == 0; });
+  return WritesClosed(*this);
+}
+
+Database::WritesClosed::~WritesClosed() {
+  if (!db_) return;
+  {
+    std::lock_guard<std::mutex> lock(db_->gateMu_);
+    db_->writesClosed_ = false;
+    db_->closer_ = {};
+  }
+  db_->gateCv_.notify_all();
 }
 
 Database::Lease::Lease(Database& d) : db(d), conn(d.acquire()) {}

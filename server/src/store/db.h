@@ -1,10 +1,12 @@
 #pragma once
 #include <sqlite3.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -119,8 +121,29 @@ class Database {
     }
   }
 
+  // Holds every other thread's writes back until the returned object goes away, once the
+  // writes already running have committed. A backup restore holds it from its safety copy to
+  // the end of its migration, so no save can commit in between and vanish; the holder's own
+  // writes pass. A write kept waiting too long fails as "busy", never as a success.
+  class WritesClosed {
+   public:
+    explicit WritesClosed(Database& db) : db_(&db) {}
+    WritesClosed(WritesClosed&& o) noexcept : db_(o.db_) { o.db_ = nullptr; }
+    WritesClosed(const WritesClosed&) = delete;
+    WritesClosed& operator=(const WritesClosed&) = delete;
+    WritesClosed& operator=(WritesClosed&&) = delete;
+    ~WritesClosed();
+
+   private:
+    Database* db_;
+  };
+  WritesClosed closeWrites();
+  // How long a write waits for a restore to finish before it gives up.
+  void setWriteGateWait(std::chrono::milliseconds wait) { gateWait_ = wait; }
+
   template <class F>
   auto write(F&& fn) {
+    WriteTicket ticket(*this);
     Lease lease(*this);
     Connection& c = *lease.conn;
     c.exec("BEGIN IMMEDIATE");
@@ -146,6 +169,14 @@ class Database {
     Database& db;
     std::unique_ptr<Connection> conn;
   };
+  struct WriteTicket {
+    explicit WriteTicket(Database& db);
+    ~WriteTicket();
+    WriteTicket(const WriteTicket&) = delete;
+    WriteTicket& operator=(const WriteTicket&) = delete;
+    Database& db;
+    bool counted;
+  };
   std::unique_ptr<Connection> acquire();
   void release(std::unique_ptr<Connection> c);
 
@@ -156,6 +187,13 @@ class Database {
   std::vector<std::string> setup_;
   std::mutex mu_;
   std::condition_variable cv_;
+
+  std::mutex gateMu_;
+  std::condition_variable gateCv_;
+  int writersIn_ = 0;
+  bool writesClosed_ = false;
+  std::thread::id closer_;
+  std::chrono::milliseconds gateWait_{std::chrono::minutes(2)};
 };
 
 }  // namespace quillora

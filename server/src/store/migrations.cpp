@@ -1,6 +1,8 @@
 #include "store/migrations.h"
 
+#include "store/chapter_pass_store.h"
 #include "store/search_index.h"
+#include "store/writing_history.h"
 
 #include <string>
 #include <vector>
@@ -118,6 +120,27 @@ CREATE INDEX answers_by_turn ON answers(turn_id, time_created);
 )SQL",
       // 3: the manuscript search index, filled from the existing text in the same transaction.
       searchIndexMigration().c_str(),
+      // 4: unsaved text, one row per paragraph or attachment, going with its target. The
+      // version it was typed on tells a stale copy from newer text.
+      R"SQL(
+CREATE TABLE snapshots (
+  id INTEGER PRIMARY KEY,
+  doc_id TEXT NOT NULL REFERENCES documents(id) ON DELETE CASCADE,
+  paragraph_id TEXT REFERENCES paragraphs(id) ON DELETE CASCADE,
+  attachment_id TEXT REFERENCES attachments(id) ON DELETE CASCADE,
+  content TEXT NOT NULL,
+  base_version_id TEXT NOT NULL DEFAULT '',
+  time_updated TEXT NOT NULL,
+  CHECK ((paragraph_id IS NULL) <> (attachment_id IS NULL))
+);
+CREATE UNIQUE INDEX snapshots_by_paragraph ON snapshots(paragraph_id) WHERE paragraph_id IS NOT NULL;
+CREATE UNIQUE INDEX snapshots_by_attachment ON snapshots(attachment_id) WHERE attachment_id IS NOT NULL;
+CREATE INDEX snapshots_by_doc ON snapshots(doc_id);
+)SQL",
+      // 5: the whole-novel review's chapter passes.
+      chapterPassMigration(),
+      // 6: the sizes of paragraph versions for the writing statistics, and the daily goal.
+      writingHistoryMigration().c_str(),
   };
   return list;
 }

@@ -120,7 +120,8 @@ namespace {
 constexpr const char* kSelect = R"SQL(
 SELECT e.kind, e.owner_id, e.doc_id, d.title,
        COALESCE(p.chapter_id, ''), COALESCE(c.title, ''), COALESCE(p.name, ''),
-       COALESCE(a.type, ''), COALESCE(a.name, ''), COALESCE(pv.content, av.content, '')
+       COALESCE(a.type, ''), COALESCE(a.name, ''), COALESCE(pv.content, av.content, ''),
+       COALESCE(pv.id, av.id, '')
 )SQL";
 constexpr const char* kJoins = R"SQL(
 JOIN documents d ON d.id = e.doc_id
@@ -156,7 +157,7 @@ void visitIndexedTexts(Connection& c, const std::string& docId, const std::strin
   if (literal) st.bind(3, *literal);
   while (st.step()) {
     IndexedText t{st.text(0), st.text(1), st.text(2), st.text(3), st.text(4),
-                  st.text(5), st.text(6), st.text(7), st.text(8), st.text(9)};
+                  st.text(5), st.text(6), st.text(7), st.text(8), st.text(9), st.text(10)};
     if (!visit(std::move(t))) break;
   }
 }

@@ -31,6 +31,7 @@ struct IndexedText {
   std::string chapterId, chapterTitle, paragraphName;  // paragraphs only
   std::string attachmentType, attachmentName;          // attachments only
   std::string body;
+  std::string versionId;  // the current version the body was read from
 };
 
 // Visits indexed texts in reading order (most recently changed article first; within one,

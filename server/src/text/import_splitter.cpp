@@ -249,6 +249,13 @@ std::string headingTitle(std::string_view line) {
   return h ? h->title : std::string();
 }
 
+std::vector<std::string> splitImportParagraphs(std::string_view body) {
+  const std::string text = normalizeLineBreaks(body);
+  std::vector<std::string> out;
+  ParagraphCutter(text, out).run();
+  return out;
+}
+
 ImportedText splitImportText(std::string_view raw, const ImportTitles& titles) {
   const std::string text = normalizeLineBreaks(raw);
   const std::string_view s = text;

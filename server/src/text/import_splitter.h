@@ -34,6 +34,10 @@ struct ImportTitles {
 // hold the whole text.
 ImportedText splitImportText(std::string_view text, const ImportTitles& titles = {});
 
+// One chapter's text (without its heading) cut into paragraphs the way splitImportText cuts
+// each chapter, for texts whose chapters are already known.
+std::vector<std::string> splitImportParagraphs(std::string_view body);
+
 // The heading title when the line is a chapter heading, else empty.
 std::string headingTitle(std::string_view line);
 

@@ -13,58 +13,20 @@ namespace {
 constexpr std::size_t kContextBefore = 20;
 constexpr std::size_t kContextAfter = 48;
 
-// The simple case folding of the scripts writers mix into Chinese text; the index's own folding
-// covers these and more, so anything it misses here it misses too.
-char32_t fold(char32_t c) {
-  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-  if (c >= 0x100 && c <= 0x17F) {
-    if (c == 0x130) return 'i';
-    if (c == 0x178) return 0xFF;
-    bool evenUpper = c <= 0x137 || (c >= 0x14A && c <= 0x177);
-    bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-    return (evenUpper && c % 2 == 0) || (oddUpper && c % 2 == 1) ? c + 1 : c;
-  }
-  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;
-  if (c >= 0x410 && c <= 0x42F) return c + 32;
-  if (c >= 0x400 && c <= 0x40F) return c + 80;
-  return c;
+// Letters and digits of the scripts that separate words with spaces.
+bool isWordChar(char32_t c) {
+  if (c < 0x80) return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_';
+  if (c == 0xD7 || c == 0xF7) return false;
+  return (c >= 0xC0 && c <= 0x24F) || (c >= 0x300 && c <= 0x52F);
 }
 
-// Whether some other character folds to c, so a text can hold c in another form.
-bool hasOtherCase(char32_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= 0xB5 && c <= 0x24F) || (c >= 0x370 && c <= 0x52F);
-}
-
-std::u32string decode(std::string_view s) {
-  std::u32string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) out.push_back(utf8::next(s, i));
-  return out;
-}
-
-void append(std::string& out, char32_t c) {
-  if (c == '\n' || c == '\r' || c == '\t') c = ' ';
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-std::string encode(const std::u32string& s, std::size_t from, std::size_t to) {
+// The excerpt shows line breaks and tabs as blanks.
+std::string encodeExcerpt(const std::u32string& s, std::size_t from, std::size_t to) {
   std::string out;
-  for (std::size_t i = from; i < to; ++i) append(out, s[i]);
+  for (std::size_t i = from; i < to; ++i) {
+    char32_t c = s[i];
+    utf8::append(out, c == '\n' || c == '\r' || c == '\t' ? U' ' : c);
+  }
   return out;
 }
 
@@ -76,10 +38,9 @@ std::size_t utf16Units(const std::u32string& s, std::size_t from, std::size_t to
 
 }  // namespace
 
-bool isCaseless(std::string_view query) {
+bool isCaseless(std::string_view query, const CaseFold& fold) {
   for (std::size_t i = 0; i < query.size();) {
-    char32_t c = utf8::next(query, i);
-    if (fold(c) != c || hasOtherCase(c)) return false;
+    if (fold.hasOtherForm(utf8::next(query, i))) return false;
   }
   return true;
 }
@@ -90,33 +51,65 @@ std::size_t codePointCount(std::string_view s) {
   return n;
 }
 
-std::optional<TextMatch> findInText(std::string_view text, std::string_view query) {
-  std::u32string needle = decode(query);
-  if (needle.empty()) return std::nullopt;
-  for (auto& c : needle) c = fold(c);
-  // Most texts do not hold the query; for Chinese and other caseless queries the bytes decide
-  // that without decoding the text. (UTF-8 never matches in the middle of a character.)
-  if (isCaseless(query) && text.find(query) == std::string_view::npos) return std::nullopt;
-  std::u32string original = decode(text);
-  std::u32string folded = original;
-  for (auto& c : folded) c = fold(c);
+std::u32string decodeText(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) out.push_back(utf8::next(s, i));
+  return out;
+}
 
+std::vector<std::size_t> matchStarts(const std::u32string& text, const std::u32string& query, const CaseFold& fold,
+                                     MatchOptions options) {
+  std::vector<std::size_t> starts;
+  if (query.empty() || query.size() > text.size()) return starts;
+  std::u32string needle = query, hay;
+  const std::u32string* in = &text;
+  if (!options.matchCase) {
+    for (auto& c : needle) c = fold(c);
+    hay = text;
+    for (auto& c : hay) c = fold(c);
+    in = &hay;
+  }
+  // A boundary matters only where the query itself begins or ends with a word character.
+  const bool checkBefore = options.wholeWord && isWordChar(query.front());
+  const bool checkAfter = options.wholeWord && isWordChar(query.back());
   std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
-  auto first = std::search(folded.begin(), folded.end(), searcher);
-  if (first == folded.end()) return std::nullopt;
+  auto it = std::search(in->begin(), in->end(), searcher);
+  while (it != in->end()) {
+    std::size_t at = static_cast<std::size_t>(it - in->begin());
+    std::size_t end = at + needle.size();
+    bool whole = !(checkBefore && at > 0 && isWordChar(text[at - 1])) &&
+                 !(checkAfter && end < text.size() && isWordChar(text[end]));
+    if (whole) starts.push_back(at);
+    // After a refused candidate the next one may start inside it ("ab" in "aab").
+    it = std::search(it + (whole ? needle.size() : 1), in->end(), searcher);
+  }
+  return starts;
+}
+
+std::optional<TextMatch> findInText(std::string_view text, std::string_view query, const CaseFold& fold,
+                                    MatchOptions options) {
+  std::u32string needle = decodeText(query);
+  if (needle.empty()) return std::nullopt;
+  // Most texts do not hold the query; for Chinese and other caseless queries (and for any
+  // query when case matters) the bytes decide that without decoding the text. (UTF-8 never
+  // matches in the middle of a character.)
+  if ((options.matchCase || isCaseless(query, fold)) && text.find(query) == std::string_view::npos) return std::nullopt;
+  std::u32string original = decodeText(text);
+  auto starts = matchStarts(original, needle, fold, options);
+  if (starts.empty()) return std::nullopt;
 
   TextMatch m;
-  for (auto it = first; it != folded.end(); it = std::search(it + needle.size(), folded.end(), searcher)) ++m.count;
-
-  std::size_t at = static_cast<std::size_t>(first - folded.begin());
+  m.count = starts.size();
+  std::size_t at = starts.front();
   std::size_t end = at + needle.size();
   std::size_t from = at > kContextBefore ? at - kContextBefore : 0;
   std::size_t to = std::min(original.size(), end + kContextAfter);
   m.offset = utf16Units(original, 0, at);
   m.length = utf16Units(original, at, end);
-  m.before = encode(original, from, at);
-  m.match = encode(original, at, end);
-  m.after = encode(original, end, to);
+  m.before = encodeExcerpt(original, from, at);
+  m.match = encodeExcerpt(original, at, end);
+  m.after = encodeExcerpt(original, end, to);
   m.cutBefore = from > 0;
   m.cutAfter = to < original.size();
   return m;

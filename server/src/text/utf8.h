@@ -22,6 +22,9 @@ inline std::size_t seqLen(unsigned char c) {
 // Decodes the code point at byte offset i and advances i past it.
 char32_t next(std::string_view s, std::size_t& i);
 
+// Appends the UTF-8 encoding of a code point.
+void append(std::string& out, char32_t c);
+
 // Largest prefix of s not longer than maxBytes that ends on a character boundary.
 std::string_view cutAtBoundary(std::string_view s, std::size_t maxBytes);
 

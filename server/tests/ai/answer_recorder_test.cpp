@@ -71,6 +71,7 @@ TEST(AnswerRecorder, TheLastWriteIsTriedAgainOnceAtTheEnd) {
   recorder.finish();
   EXPECT_EQ(storage.content, "only more");
   EXPECT_EQ(recorder.failedWrites(), 1);
+  EXPECT_FALSE(recorder.lastWriteFailed()) << "the retry stored the whole answer";
 
   // Storage that never comes back does not hold the end of the stream.
   FakeStorage broken;
@@ -82,6 +83,7 @@ TEST(AnswerRecorder, TheLastWriteIsTriedAgainOnceAtTheEnd) {
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
   EXPECT_FALSE(broken.created);
   EXPECT_GE(stuck.failedWrites(), 1);
+  EXPECT_TRUE(stuck.lastWriteFailed());
 }
 
 TEST(AnswerRecorder, RetractedAnswerTextBecomesThinking) {

@@ -88,6 +88,8 @@ TEST_F(ChatFixture, EveryStreamShapeEndsInAnAnswerOrAClearError) {
       {"fake-empty-message", true, "", "", "model is loading, retry shortly", "returned nothing"},
       {"fake-think-close-only", true, "Weigh the opening first.", "The opening works.", "", ""},
       {"fake-think-close-only", false, "", "The opening works.", "", ""},
+      // What looked like an answer was taken back as thinking: no answer came at all.
+      {"fake-think-close-only-no-answer", true, "Weigh the opening first.", "", "只给出了思考过程", "only thought"},
   };
   for (const auto& c : cases) {
     for (const char* lang : {"zh", "en"}) {
@@ -115,6 +117,22 @@ TEST_F(ChatFixture, EveryStreamShapeEndsInAnAnswerOrAClearError) {
       }
     }
   }
+}
+
+// The client reloads the stored turn at the end of the stream, so an answer that could not be
+// stored must end in an error, not in [DONE] followed by an answer that vanishes.
+TEST_F(ChatFixture, AnAnswerThatCannotBeStoredEndsInAnError) {
+  std::string turnId = newTurn();
+  svc->app().db().configureConnections("PRAGMA query_only=1");
+  for (const char* lang : {"zh", "en"}) {
+    SCOPED_TRACE(lang);
+    ChatReply reply = postChat(svc->port(), request(turnId), {}, lang);
+    EXPECT_EQ(reply.content, "Hello, 你好，世界。The end.");
+    EXPECT_FALSE(reply.done);
+    EXPECT_NE(reply.error.find(std::string(lang) == "en" ? "could not be stored" : "未能保存"), std::string::npos) << reply.error;
+  }
+  svc->app().db().configureConnections("PRAGMA query_only=0");
+  EXPECT_TRUE(storedTurn(turnId)["answers"].empty());
 }
 
 // A model that thinks in silence (thinking hidden) writes nothing to the client; the

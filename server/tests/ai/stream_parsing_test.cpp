@@ -173,6 +173,14 @@ TEST(CompletionStream, TellsWhyTheProviderEndedAndWhetherAnyTextCame) {
   EXPECT_EQ(noted.note(), "busy");
   EXPECT_TRUE(noted.anyThinking());
   EXPECT_FALSE(noted.anyContent());
+
+  // Answer text taken back by a bare closing tag was never an answer.
+  CompletionStream bare([](const CompletionStream::Delta&) {});
+  bare.feed("data: {\"choices\":[{\"delta\":{\"content\":\"weighing it\"}}]}\n\n"
+            "data: {\"choices\":[{\"delta\":{\"content\":\"</think>\"}}]}\n\ndata: [DONE]\n\n");
+  bare.finish("text/event-stream");
+  EXPECT_TRUE(bare.anyThinking());
+  EXPECT_FALSE(bare.anyContent());
 }
 
 TEST(ProviderAddress, LocalAddressesNeedNoKey) {

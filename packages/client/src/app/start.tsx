@@ -3,15 +3,26 @@ import { mergePluginDictionaries, runInit } from '../core/plugins/init';
 import { installPlugins } from '../core/plugins/registry';
 import { startRouter } from '../core/router';
 import '../core/styles/global.css';
+import { followUiPrefs, loadUiPrefs } from '../core/uiPrefs';
+import { moveLocalSnapshots } from '../workspace/session/snapshots';
 import { App } from './App';
 import { BUILTIN_PLUGINS } from './builtinPlugins';
 import { ROUTES } from './routes';
 
-/** Installs the built-in plugins and the routes, mounts the application and runs the plugins' start-up, once per document. */
+/**
+ * Installs the built-in plugins and the routes, mounts the application and runs the plugins'
+ * start-up, once per document. The writer's display choices come from the service first, so a
+ * new port (a new, empty page storage) draws the same program.
+ */
 export function startApp(mount: HTMLElement): void {
   installPlugins(BUILTIN_PLUGINS);
   startRouter(ROUTES);
   mergePluginDictionaries();
-  createRoot(mount).render(<App />);
-  runInit().catch((err) => console.error('[app] runInit failed', err));
+  void loadUiPrefs().finally(() => {
+    followUiPrefs();
+    createRoot(mount).render(<App />);
+    runInit().catch((err) => console.error('[app] runInit failed', err));
+    // Unsaved text kept in this page's storage while the service was out of reach.
+    moveLocalSnapshots().catch((err) => console.error('[app] moving kept snapshots failed', err));
+  });
 }

@@ -171,3 +171,27 @@ describe('a request beyond the stream limit', () => {
     }
   });
 });
+
+describe('a question whose request fails before it is stored', () => {
+  it.each([
+    ['the conversation cannot be created', { 'conversations.create': () => Promise.reject(new Error('服务不可用')) }],
+    ['the turn cannot be created', { 'turns.create': () => Promise.reject(new Error('服务不可用')) }],
+  ])('goes back into the box when %s', async (_name, failing) => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const rpc = fakeRpc({
+      'conversations.list': () => [],
+      'conversations.create': () => ({ id: 'c1', type: 'casual', timeCreated: '2026-01-01T00:00:00Z' }),
+      'turns.list': () => [],
+      ...failing,
+    });
+    const fetchMock = stubChat('finished');
+    const { container } = render(<AiPanel {...baseProps} editingAttachmentId={null} currentDraftId="" />);
+    const input = container.querySelector('textarea')!;
+    fireEvent.change(input, { target: { value: '这一章节奏太慢吗？ ' } });
+    fireEvent.keyDown(input, { key: 'Enter' });
+    await waitFor(() => expect(container.querySelector('.ai-error')).not.toBeNull());
+    await waitFor(() => expect(useChatControlStore.getState().input).toBe('这一章节奏太慢吗？ '));
+    expect(fetchMock).not.toHaveBeenCalled();
+    rpc.restore();
+  });
+});

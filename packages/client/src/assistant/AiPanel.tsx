@@ -4,6 +4,7 @@ import { useT } from '../core/i18n';
 import { useIsMobile } from '../core/layout/useIsMobile';
 import { SlotHost } from '../core/plugins/SlotHost';
 import { Icon } from '../core/ui/Icon';
+import { LocalLinkContext, type LocalLinkOpener } from '../core/ui/Markdown';
 import { showErrorToast } from '../core/ui/toast';
 import { cn } from '../core/ui/utils';
 import { Textarea } from '../workspace/components/Textarea';
@@ -12,8 +13,11 @@ import { useChatControlStore } from './chatControlStore';
 import { ConversationTabs } from './ConversationTabs';
 import { listKey, useConversationStore } from './conversationStore';
 import { MessageList } from './MessageList';
+import { parsePlace, type NovelPlace } from './novelPlaces';
+import { NovelReviewBar } from './NovelReviewBar';
 import type { Conversation, Turn } from './types';
 import { useChatSession } from './useChatSession';
+import { useNovelReview, type FinalOutcome } from './useNovelReview';
 import { useStickToBottom } from './useStickToBottom';
 import { viewTarget } from './viewTarget';
 import './assistant.css';
@@ -33,6 +37,8 @@ export interface AiPanelProps {
   /** Raised by the page when the Review button asks for a review. */
   autoReview: boolean;
   onAutoReviewDone: () => void;
+  /** Opens in the editor a chapter or paragraph that a whole-novel review names. */
+  onOpenPlace?: (place: NovelPlace) => void;
 }
 
 const NO_CONVERSATIONS: Conversation[] = [];
@@ -58,7 +64,8 @@ export function AiPanel(props: AiPanelProps) {
   }, [stick]);
   const session = useChatSession({ docId, target, versionId }, onRequestStart);
   // The operations are stable across renders; the session object itself is not.
-  const { activeConvId, setActiveConvId, setError, sendRequest, handleAbort, createConversationForView, isRunning } = session;
+  const { activeConvId, setActiveConvId, setError, sendRequest, handleAbort, stopConversation, createConversationForView, isRunning } =
+    session;
 
   const listed = useConversationStore((s) => (s.docId === docId ? s.conversations[key] : undefined)) ?? NO_CONVERSATIONS;
   const { closing } = session;
@@ -120,11 +127,17 @@ export function AiPanel(props: AiPanelProps) {
   }, [placeholder]);
 
   const handleSend = useCallback(() => {
-    const question = useChatControlStore.getState().input.trim();
+    const typed = useChatControlStore.getState().input;
+    const question = typed.trim();
     if (!question || isRunning(activeConvId)) return;
     setError('');
     useChatControlStore.getState().setInput('');
-    void sendRequest({ kind: 'message', question });
+    void sendRequest({ kind: 'message', question }).then((stored) => {
+      // A question that never reached the service goes back into the box for another try,
+      // unless the writer has begun a new one meanwhile.
+      const control = useChatControlStore.getState();
+      if (!stored && control.input === '') control.setInput(typed);
+    });
   }, [isRunning, sendRequest, activeConvId, setError]);
   useEffect(() => {
     useChatControlStore.getState().registerControls({ send: handleSend, abort: handleAbort });
@@ -169,6 +182,35 @@ export function AiPanel(props: AiPanelProps) {
     })();
   }, [props.autoReview, t, createConversationForView, sendRequest, setActiveConvId]);
 
+  // The whole-novel review: its last step is a chat turn in the full text's conversations.
+  const novelConv = useRef<string | null>(null);
+  const runFinal = useCallback(async (): Promise<FinalOutcome> => {
+    const conv = await useConversationStore.getState().createConversation(docId, 'casual', docId);
+    novelConv.current = conv.id;
+    if (latest.current.viewingFullText) setActiveConvId(conv.id);
+    return new Promise<FinalOutcome>((ended) => {
+      const question = t('ai.novelReviewRequest');
+      void sendRequest({ kind: 'message', question, hidden: true, convId: conv.id, reviewType: 'novel', onEnded: ended }).finally(() =>
+        ended({ outcome: 'failed', error: t('ai.requestFailed') }),
+      );
+    });
+  }, [docId, t, sendRequest, setActiveConvId]);
+  const stopFinal = useCallback(() => stopConversation(novelConv.current), [stopConversation]);
+  const novel = useNovelReview({ docId, measuring: target.reviewType === 'fulltext', runFinal, stopFinal });
+  const novelRunning = novel.state.phase === 'reading' || novel.state.phase === 'final';
+
+  // Chapters and paragraphs named by such a review open in the editor.
+  const places = useMemo<LocalLinkOpener>(
+    () => ({
+      canOpen: (place) => parsePlace(place) !== null,
+      open: (place) => {
+        const parsed = parsePlace(place);
+        if (parsed) latest.current.onOpenPlace?.(parsed);
+      },
+    }),
+    [],
+  );
+
   const onSelectAnswer = useCallback(
     (turn: Turn, index: number) => {
       useConversationStore.getState().selectAnswer(docId, turn.id, index).catch(() => {});
@@ -201,7 +243,20 @@ export function AiPanel(props: AiPanelProps) {
           </div>
         }
       />
+      {(target.reviewType === 'fulltext' || novelRunning) && (
+        <NovelReviewBar
+          state={novel.state}
+          offer={novel.offer}
+          onStart={novel.start}
+          onConfirm={novel.confirm}
+          onCancel={novel.cancel}
+          onStop={novel.stop}
+          onRetry={novel.retry}
+          onDismiss={novel.dismiss}
+        />
+      )}
       <div className="ai-body">
+        <LocalLinkContext.Provider value={places}>
         <SlotHost
           slot="aipanel.body"
           defaults={
@@ -220,6 +275,7 @@ export function AiPanel(props: AiPanelProps) {
             />
           }
         />
+        </LocalLinkContext.Provider>
       </div>
       <SlotHost
         slot="aipanel.foot"

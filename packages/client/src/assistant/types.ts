@@ -34,7 +34,8 @@ export interface ChatMessage {
   content: string;
 }
 
-export type ReviewType = 'fulltext' | 'attachment' | 'chapter' | 'paragraph' | 'casual';
+/** "novel": the whole-novel review's last step, from what its chapter passes kept. */
+export type ReviewType = 'fulltext' | 'attachment' | 'chapter' | 'paragraph' | 'casual' | 'novel';
 
 /** Body of the chat request; members left undefined are not sent. */
 export interface ChatRequest {

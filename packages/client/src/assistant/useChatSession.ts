@@ -1,13 +1,14 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { flushSync } from 'react-dom';
 import { eventBus } from '../core/bus';
-import { t } from '../core/i18n';
+import { t, textsOf } from '../core/i18n';
 import { client } from '../core/rpc';
 import { questionMessages, retryMessages } from './chatMessages';
 import { useConversationStore } from './conversationStore';
 import { isAbortError, streamAiResponse } from './streamAiResponse';
 import { chatStreams, type StreamTicket } from './streamQueue';
-import type { ChatRequest } from './types';
+import type { ChatRequest, ReviewType } from './types';
+import type { FinalOutcome } from './useNovelReview';
 import type { ViewTarget } from './viewTarget';
 
 /** The text received so far by a conversation's running request. */
@@ -42,6 +43,10 @@ export type SendOrder =
       review?: boolean;
       /** Called once the request holds its place in the stream queue. */
       onSubmitted?: () => void;
+      /** What the service is to review instead of the current view (the whole-novel review). */
+      reviewType?: ReviewType;
+      /** Called once the request has ended, with how it ended. */
+      onEnded?: (end: FinalOutcome) => void;
     }
   | { kind: 'retry'; turnId: string };
 
@@ -93,14 +98,15 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
   }, []);
 
   const sendRequest = useCallback(
-    async (order: SendOrder) => {
-      if (order.kind === 'message' && !order.question.trim()) return;
+    /** Resolves to whether the question was stored (as a turn); a retry stores none. */
+    async (order: SendOrder): Promise<boolean> => {
+      if (order.kind === 'message' && !order.question.trim()) return false;
       setError('');
       setStreamThinkingExpanded(false);
       const { docId, target } = latest.current;
       const store = useConversationStore.getState;
       let convId = (order.kind === 'message' ? order.convId : undefined) ?? latest.current.activeConvId ?? undefined;
-      if (convId && running.current.has(convId)) return;
+      if (convId && running.current.has(convId)) return false;
 
       const review = order.kind === 'message' && Boolean(order.review);
       const focus = order.kind === 'message' ? order.focus : undefined;
@@ -108,6 +114,8 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
       let entry: RunningRequest | undefined;
       let turnId: string | undefined;
       let failed = false;
+      let failure = '';
+      let stored = false;
       try {
         let request: ChatRequest;
         if (order.kind === 'message') {
@@ -120,19 +128,20 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
           const before = store().turns[convId] ?? [];
           const turn = await store().createTurn(docId, convId, order.question, order.hidden ? false : undefined);
           turnId = turn.id;
+          stored = true;
           request = {
             docId,
             convId,
             turnId,
             messages: questionMessages(before, order.question),
-            reviewType: target.reviewType,
+            reviewType: order.reviewType ?? target.reviewType,
             reviewFocus: focus,
           };
         } else {
-          if (!convId) return;
+          if (!convId) return false;
           const turns = store().turns[convId] ?? [];
           const index = turns.findIndex((turn) => turn.id === order.turnId);
-          if (index < 0) return;
+          if (index < 0) return false;
           determined = convId;
           const turn = turns[index];
           turnId = turn.id;
@@ -142,7 +151,11 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
             turnId,
             answerId: turn.answers[turn.currentAnswerIndex]?.id,
             messages: retryMessages(turns, index),
-            reviewType: target.reviewType,
+            // A whole-novel review is regenerated as one, from what its chapter passes kept.
+            reviewType:
+              turn.question.questionVisible === false && textsOf('ai.novelReviewRequest').includes(turn.question.content)
+                ? 'novel'
+                : target.reviewType,
           };
         }
 
@@ -168,13 +181,19 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
           {
             onThinking: (thinking) => flushSync(() => patchStream(docId, requestConv, { thinking })),
             onContent: (content) => flushSync(() => patchStream(docId, requestConv, { content })),
-            onError: (message) => setError(message),
+            onError: (message) => {
+              failure = message;
+              setError(message);
+            },
           },
           entry.controller.signal,
         );
       } catch (err) {
         failed = true;
-        if (!isAbortError(err)) setError(failureMessage(err));
+        if (!isAbortError(err)) {
+          failure = failureMessage(err);
+          setError(failure);
+        }
       } finally {
         entry?.ticket?.send(failed ? 'fail' : 'finish');
         if (determined) {
@@ -188,19 +207,30 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
           }
           if (review) eventBus.emit(failed ? 'review:failed' : 'review:completed', { turnId, focus });
         }
+        if (order.kind === 'message' && order.onEnded) {
+          const stopped = entry?.controller.signal.aborted ?? false;
+          order.onEnded(
+            stopped ? { outcome: 'stopped', error: '' } : failure || failed ? { outcome: 'failed', error: failure } : { outcome: 'done', error: '' },
+          );
+        }
       }
+      return stored;
     },
     [createConversationForView, patchStream],
   );
 
+  /** Stops a conversation's request at once. */
+  const stopConversation = useCallback(
+    (convId: string | null) => {
+      const entry = convId ? running.current.get(convId) : undefined;
+      if (!convId || !entry) return;
+      stopRequest(convId, entry);
+      patchStream(entry.docId, convId, { streaming: false, queued: false });
+    },
+    [patchStream, stopRequest],
+  );
   /** The stop button: the active conversation's request ends at once. */
-  const handleAbort = useCallback(() => {
-    const convId = latest.current.activeConvId;
-    const entry = convId ? running.current.get(convId) : undefined;
-    if (!convId || !entry) return;
-    stopRequest(convId, entry);
-    patchStream(entry.docId, convId, { streaming: false, queued: false });
-  }, [patchStream, stopRequest]);
+  const handleAbort = useCallback(() => stopConversation(latest.current.activeConvId), [stopConversation]);
 
   /** Closing a tab: its running request is stopped, then the conversation deleted. */
   const deleteConversation = useCallback(
@@ -260,6 +290,7 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
     setStreamThinkingExpanded,
     sendRequest,
     handleAbort,
+    stopConversation,
     deleteConversation,
     createConversationForView,
     isRunning,

@@ -35,6 +35,13 @@ export async function buildHeaders(): Promise<Record<string, string>> {
   return headers;
 }
 
+export const NETWORK_ERROR = 'NetworkError';
+
+/** The service could not be reached at all (as opposed to refusing or failing a request). */
+export function isNetworkError(err: unknown): boolean {
+  return err instanceof Error && err.name === NETWORK_ERROR;
+}
+
 export async function notifyResponse(reply: ActionReply): Promise<ReplyVerdict> {
   for (const plugin of getPlugins()) {
     const onResponse = plugin.request?.onResponse;
@@ -57,7 +64,12 @@ function isObject(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
-export async function rpc<T = any>(action: string, params: object = {}, isRetry = false): Promise<T> {
+/** For calls that may take long: with a signal the call has no time limit, its owner stops it. */
+export interface RpcOptions {
+  signal?: AbortSignal;
+}
+
+export async function rpc<T = any>(action: string, params: object = {}, isRetry = false, options: RpcOptions = {}): Promise<T> {
   const headers = await buildHeaders();
   let result;
   try {
@@ -68,9 +80,14 @@ export async function rpc<T = any>(action: string, params: object = {}, isRetry 
       headers,
       timeout: RPC_TIMEOUT_MS,
       credentials: 'include',
+      signal: options.signal,
     });
-  } catch {
-    throw new Error(t('error.network'));
+  } catch (err) {
+    // A call its caller stopped ends as the caller's own abort, not as a network failure.
+    if (options.signal?.aborted) throw err;
+    const failure = new Error(t('error.network'));
+    failure.name = NETWORK_ERROR;
+    throw failure;
   }
 
   const body = result.data;
@@ -87,7 +104,7 @@ export async function rpc<T = any>(action: string, params: object = {}, isRetry 
 
   const verdict = await notifyResponse(reply);
   if (verdict.handled) {
-    if (verdict.retry && !isRetry) return rpc<T>(action, params, true);
+    if (verdict.retry && !isRetry) return rpc<T>(action, params, true, options);
     throw pluginHandledError();
   }
 

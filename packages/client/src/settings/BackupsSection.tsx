@@ -4,10 +4,12 @@ import { useT } from '../core/i18n';
 import { Button } from '../core/ui/Button';
 import { Dialog } from '../core/ui/Dialog';
 import { formatDateTime } from '../core/ui/utils';
+import { useEditorStatusStore } from '../core/editorStatus';
 import { backupsReducer, formatSize, initialBackupsState, type BackupInfo } from './backupsMachine';
 import './backups.css';
 
 const listBackups = () => client.rpc<BackupInfo[]>('backups.list');
+const reloadPage = () => window.location.reload();
 
 function messageOf(err: unknown, fallback: string): string {
   return (err instanceof Error && err.message) || fallback;
@@ -43,17 +45,35 @@ export function BackupsSection() {
     }
   };
 
-  const restore = async () => {
+  // The editor's unsaved text is asked about first; it is dropped only once the restore has
+  // succeeded, so a failed restore loses nothing.
+  const askRestore = (backup: BackupInfo) =>
+    dispatch({ type: 'restoreAsked', backup, unsaved: useEditorStatusStore.getState().dirty });
+
+  const restore = async (unsavedText: 'save' | 'discard' | 'none') => {
     if (activity.kind !== 'confirming') return;
     dispatch({ type: 'restoreStarted' });
+    const editor = useEditorStatusStore.getState();
+    if (unsavedText === 'save' && !(await editor.doSave())) {
+      dispatch({ type: 'restoreFailed', message: t('settings.backupUnsavedSaveFailed') });
+      return;
+    }
     try {
       await client.rpc('backups.restore', { id: activity.backup.id });
-      // Every store of the page holds data of the replaced database: start afresh.
-      window.location.reload();
     } catch (err) {
       dispatch({ type: 'restoreFailed', message: messageOf(err, t('settings.backupRestoreFailed')) });
+      return;
     }
+    if (unsavedText === 'discard') editor.discard();
+    dispatch({ type: 'restored' });
   };
+
+  // Every store of the page holds data of the replaced database: start afresh. Run after the
+  // render that dropped discarded text, so the page does not ask about leaving it.
+  const restored = activity.kind === 'restored';
+  useEffect(() => {
+    if (restored) reloadPage();
+  }, [restored]);
 
   const dialogBackup = activity.kind === 'confirming' || activity.kind === 'restoring' ? activity.backup : null;
   const restoring = activity.kind === 'restoring';
@@ -79,7 +99,7 @@ export function BackupsSection() {
                 variant="outline"
                 size="sm"
                 disabled={activity.kind !== 'idle'}
-                onClick={() => dispatch({ type: 'restoreAsked', backup: b })}
+                onClick={() => askRestore(b)}
               >
                 {t('settings.backupRestore')}
               </Button>
@@ -95,21 +115,41 @@ export function BackupsSection() {
         </Button>
       </div>
       <Dialog
-        open={dialogBackup != null}
+        open={dialogBackup != null || restored}
         title={t('settings.backupRestoreTitle')}
-        onClose={() => !restoring && dispatch({ type: 'restoreCancelled' })}
+        onClose={() => activity.kind === 'confirming' && dispatch({ type: 'restoreCancelled' })}
       >
-        {dialogBackup && (
+        {dialogBackup && (activity.kind === 'confirming' || activity.kind === 'restoring') && (
           <div className="backup-dialog">
             <p>{t('settings.backupRestoreConfirm', { time: formatDateTime(dialogBackup.time) })}</p>
+            {activity.unsaved && <p className="settings-hint">{t('settings.backupRestoreUnsaved')}</p>}
             {state.error && <div className="settings-error">{state.error}</div>}
             <div className="backup-dialog-buttons">
               <Button variant="outline" disabled={restoring} onClick={() => dispatch({ type: 'restoreCancelled' })}>
                 {t('common.cancel')}
               </Button>
-              <Button variant="destructive" disabled={restoring} onClick={restore}>
-                {restoring ? t('settings.backupRestoring') : t('settings.backupRestore')}
-              </Button>
+              {activity.unsaved ? (
+                <>
+                  <Button variant="outline" disabled={restoring} onClick={() => restore('discard')}>
+                    {t('settings.backupDiscardAndRestore')}
+                  </Button>
+                  <Button variant="destructive" disabled={restoring} onClick={() => restore('save')}>
+                    {restoring ? t('settings.backupRestoring') : t('settings.backupSaveAndRestore')}
+                  </Button>
+                </>
+              ) : (
+                <Button variant="destructive" disabled={restoring} onClick={() => restore('none')}>
+                  {restoring ? t('settings.backupRestoring') : t('settings.backupRestore')}
+                </Button>
+              )}
+            </div>
+          </div>
+        )}
+        {restored && (
+          <div className="backup-dialog">
+            <p>{t('settings.backupRestored')}</p>
+            <div className="backup-dialog-buttons">
+              <Button onClick={reloadPage}>{t('settings.backupReload')}</Button>
             </div>
           </div>
         )}

@@ -41,17 +41,37 @@ describe('backups section state', () => {
     [
       'a refused restore keeps the dialog open with the reason',
       [loaded, { type: 'restoreAsked', backup: older }, { type: 'restoreStarted' }, { type: 'restoreFailed', message: 'damaged' }],
-      { activity: { kind: 'confirming', backup: older }, error: 'damaged' },
+      { activity: { kind: 'confirming', backup: older, unsaved: false }, error: 'damaged' },
     ],
     [
       'the dialog cannot be cancelled while the restore runs',
       [loaded, { type: 'restoreAsked', backup: older }, { type: 'restoreStarted' }, { type: 'restoreCancelled' }],
-      { activity: { kind: 'restoring', backup: older } },
+      { activity: { kind: 'restoring', backup: older, unsaved: false } },
+    ],
+    [
+      'unsaved editor text is remembered with the question',
+      [loaded, { type: 'restoreAsked', backup: older, unsaved: true }],
+      { activity: { kind: 'confirming', backup: older, unsaved: true } },
+    ],
+    [
+      'a save of that text that fails brings the question back, still about unsaved text',
+      [loaded, { type: 'restoreAsked', backup: older, unsaved: true }, { type: 'restoreStarted' }, { type: 'restoreFailed', message: 'not saved' }],
+      { activity: { kind: 'confirming', backup: older, unsaved: true }, error: 'not saved' },
+    ],
+    [
+      'a finished restore leaves "restoring" even when the page does not reload',
+      [loaded, { type: 'restoreAsked', backup: older }, { type: 'restoreStarted' }, { type: 'restored' }],
+      { activity: { kind: 'restored' }, error: '' },
+    ],
+    [
+      'after a restore no other one is asked for on the replaced data',
+      [loaded, { type: 'restoreAsked', backup: older }, { type: 'restoreStarted' }, { type: 'restored' }, { type: 'restoreAsked', backup: newer }],
+      { activity: { kind: 'restored' } },
     ],
     [
       'asking again clears an old failure',
       [loaded, { type: 'createStarted' }, { type: 'createFailed', message: 'x' }, { type: 'restoreAsked', backup: older }],
-      { error: '', activity: { kind: 'confirming', backup: older } },
+      { error: '', activity: { kind: 'confirming', backup: older, unsaved: false } },
     ],
   ])('%s', (_name, events, expected) => {
     expect(run(events)).toMatchObject(expected);

@@ -1,5 +1,7 @@
 // What the backups section is doing, as one reducer: the list, a "back up now" and a restore
-// that waits for the user's confirmation. Only one of create and restore runs at a time.
+// that waits for the user's confirmation (and, when the editor holds unsaved text, for the
+// choice to save or drop it). Only one of create and restore runs at a time; a restore ends
+// either back in the dialog with its reason or as done, never waiting for ever.
 
 export interface BackupInfo {
   id: string;
@@ -11,8 +13,11 @@ export interface BackupInfo {
 export type BackupsActivity =
   | { kind: 'idle' }
   | { kind: 'creating' }
-  | { kind: 'confirming'; backup: BackupInfo }
-  | { kind: 'restoring'; backup: BackupInfo };
+  /** `unsaved`: the editor held unsaved text when the restore was asked for. */
+  | { kind: 'confirming'; backup: BackupInfo; unsaved: boolean }
+  | { kind: 'restoring'; backup: BackupInfo; unsaved: boolean }
+  /** The data is replaced; the page reloads (or the writer reloads it). */
+  | { kind: 'restored' };
 
 export interface BackupsState {
   backups: BackupInfo[];
@@ -30,10 +35,11 @@ export type BackupsEvent =
   | { type: 'createStarted' }
   | { type: 'created'; backups: BackupInfo[] }
   | { type: 'createFailed'; message: string }
-  | { type: 'restoreAsked'; backup: BackupInfo }
+  | { type: 'restoreAsked'; backup: BackupInfo; unsaved?: boolean }
   | { type: 'restoreCancelled' }
   | { type: 'restoreStarted' }
-  | { type: 'restoreFailed'; message: string };
+  | { type: 'restoreFailed'; message: string }
+  | { type: 'restored' };
 
 export const initialBackupsState: BackupsState = {
   backups: [],
@@ -60,18 +66,26 @@ export function backupsReducer(state: BackupsState, event: BackupsEvent): Backup
       if (state.activity.kind !== 'creating') return state;
       return { ...state, activity: { kind: 'idle' }, error: event.message };
     case 'restoreAsked':
-      if (busy) return state;
-      return { ...state, activity: { kind: 'confirming', backup: event.backup }, error: '', justCreated: false };
+      if (busy || state.activity.kind === 'restored') return state;
+      return {
+        ...state,
+        activity: { kind: 'confirming', backup: event.backup, unsaved: Boolean(event.unsaved) },
+        error: '',
+        justCreated: false,
+      };
     case 'restoreCancelled':
       if (state.activity.kind !== 'confirming') return state;
       return { ...state, activity: { kind: 'idle' } };
     case 'restoreStarted':
       if (state.activity.kind !== 'confirming') return state;
-      return { ...state, activity: { kind: 'restoring', backup: state.activity.backup } };
+      return { ...state, activity: { ...state.activity, kind: 'restoring' }, error: '' };
     case 'restoreFailed':
       if (state.activity.kind !== 'restoring') return state;
       // The dialog stays open with the reason, so the user can pick another backup or cancel.
-      return { ...state, activity: { kind: 'confirming', backup: state.activity.backup }, error: event.message };
+      return { ...state, activity: { ...state.activity, kind: 'confirming' }, error: event.message };
+    case 'restored':
+      if (state.activity.kind !== 'restoring') return state;
+      return { ...state, activity: { kind: 'restored' }, error: '' };
   }
 }
 

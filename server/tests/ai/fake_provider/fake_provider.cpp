@@ -58,6 +58,8 @@ std::optional<std::vector<Step>> shapeScript(const std::string& model) {
   if (model == "fake-think-close-only")
     return std::vector<Step>{write(content("Weigh the ")), pause(5ms), write(content("opening first.</th")), pause(5ms),
                              write(content("ink>\n\nThe opening works.")), write(kDone)};
+  if (model == "fake-think-close-only-no-answer")
+    return std::vector<Step>{write(content("Weigh the ")), pause(5ms), write(content("opening first.</think>")), write(kDone)};
   if (model == "fake-long-think") {
     std::vector<Step> script;
     for (int i = 0; i < 600; ++i) {
@@ -101,6 +103,13 @@ FakeProvider::FakeProvider() {
     Stats s = stats();
     res.set_content(json{{"requests", s.requests}, {"active", s.active}, {"abandoned", s.abandoned}}.dump(), "application/json");
   });
+  http_.Get("/fake/requests", [this](const httplib::Request&, httplib::Response& res) {
+    res.set_content(json(requests()).dump(), "application/json");
+  });
+  http_.Post("/fake/reset", [this](const httplib::Request&, httplib::Response& res) {
+    resetRequests();
+    res.set_content("{}", "application/json");
+  });
   http_.Get("/fake/last-request", [this](const httplib::Request&, httplib::Response& res) {
     res.set_content(lastRequest().dump(), "application/json");
   });
@@ -126,6 +135,16 @@ void FakeProvider::stop() {
 
 FakeProvider::Stats FakeProvider::stats() const { return {requests_.load(), active_.load(), abandoned_.load()}; }
 
+std::vector<json> FakeProvider::requests() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return log_;
+}
+
+void FakeProvider::resetRequests() {
+  std::lock_guard<std::mutex> lock(mu_);
+  log_.clear();
+}
+
 json FakeProvider::lastRequest() const {
   std::lock_guard<std::mutex> lock(mu_);
   return last_;
@@ -146,6 +165,8 @@ void FakeProvider::chat(const httplib::Request& req, httplib::Response& res) {
   {
     std::lock_guard<std::mutex> lock(mu_);
     last_ = {{"body", body}, {"authorization", req.get_header_value("Authorization")}};
+    if (log_.size() >= 500) log_.erase(log_.begin());
+    log_.push_back(body);
   }
   const std::string model = body.is_object() ? body.value("model", "") : "";
   const std::string auth = req.get_header_value("Authorization");
@@ -176,6 +197,17 @@ void FakeProvider::chat(const httplib::Request& req, httplib::Response& res) {
   std::vector<Step> script;
   if (auto shaped = shapeScript(model)) {
     script = std::move(*shaped);
+  } else if (model == "fake-novel" || model == "fake-novel-slow") {
+    // In pieces of a few characters, as providers stream; the slow one waits 300 ms first.
+    std::string text = novel_.reply(body);
+    if (model == "fake-novel-slow") script.push_back(pause(300ms));
+    for (std::size_t at = 0; at < text.size();) {
+      std::size_t n = std::min<std::size_t>(48, text.size() - at);
+      while (at + n < text.size() && (static_cast<unsigned char>(text[at + n]) & 0xC0) == 0x80) ++n;
+      script.push_back(write(content(text.substr(at, n))));
+      at += n;
+    }
+    script.push_back(write(kDone));
   } else if (model == "fake-plain") {
     // The second piece cuts "世" in the middle of its bytes.
     std::string two = content("你好，世界。");

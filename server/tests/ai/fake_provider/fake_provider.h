@@ -6,6 +6,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "novel_script.h"
 
 namespace quillora::fake {
 
@@ -31,6 +34,9 @@ class FakeProvider {
   Stats stats() const;
   // The last chat request: its JSON body and its Authorization header ("" when none).
   nlohmann::json lastRequest() const;
+  // The bodies of the chat requests since the last reset (the latest 500 at most).
+  std::vector<nlohmann::json> requests() const;
+  void resetRequests();
 
  private:
   void chat(const httplib::Request& req, httplib::Response& res);
@@ -42,6 +48,8 @@ class FakeProvider {
   std::atomic<bool> stopping_{false};
   mutable std::mutex mu_;
   nlohmann::json last_;
+  std::vector<nlohmann::json> log_;
+  NovelScript novel_;
   std::atomic<int> requests_{0}, active_{0}, abandoned_{0};
 };
 

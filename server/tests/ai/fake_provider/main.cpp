@@ -34,7 +34,11 @@
 //   fake-empty            no text at all, only finish_reason "stop" and [DONE]
 //   fake-empty-message    no text, a chunk with a top-level "message", then [DONE]
 //   fake-think-close-only bare thinking ended by "</think>" (no opening tag), then the answer
+//   fake-think-close-only-no-answer   bare thinking ended by "</think>", then nothing more
 //   fake-long-think       reasoning_content every 50 ms for 30 s, then "Finally."
+//   fake-novel            the whole-novel review: chapter passes answered from the chapter's text,
+//                         the final pass from the story memory it was sent (novel_script.h)
+//   fake-novel-slow       the same, each reply after 300 ms (for stopping a run)
 //   any other model       HTTP 404 "model does not exist"
 //
 // The service's own limits can be shortened for such tests with QUILLORA_AI_FIRST_BYTE_TIMEOUT_MS and
@@ -44,7 +48,8 @@
 // echoing the key; GET /moved/v1/models redirects there.
 //
 // Control: GET /fake/stats -> {requests, active, abandoned}; GET /fake/last-request ->
-// {body, authorization} of the last chat request.
+// {body, authorization} of the last chat request; GET /fake/requests -> the bodies of the chat
+// requests since POST /fake/reset (the latest 500).
 
 #include <csignal>
 #include <cstdio>

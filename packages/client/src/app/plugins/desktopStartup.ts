@@ -4,16 +4,12 @@
 import { registerSettingsLauncher } from '../../core/plugins/settingsLauncher';
 import { registerDirectoryPicker } from '../../settings/directoryPicker';
 import { closeSettingsDialog, openSettingsDialog, toggleSettingsDialog } from '../../settings/settingsDialogStore';
-import { reLaunch, HOME_PATH } from '../../core/router';
+import { requestGoHome } from '../../core/router';
 import { loadUrlOpener, pickFolder } from '../../core/desktop/openers';
 import { installCloseListener } from '../../core/desktop/closeRequest';
 import { startTitleSync } from '../../core/desktop/titleSync';
 
 export const PICK_FOLDER_TITLE = '选择数据保存目录';
-
-function goHome(): void {
-  reLaunch({ url: `/${HOME_PATH}` }).catch(() => {});
-}
 
 function onKeyDown(event: KeyboardEvent): void {
   if ((event.ctrlKey || event.metaKey) && event.key === '/') {
@@ -50,7 +46,8 @@ export async function desktopStartup(): Promise<void> {
   }) as typeof window.open;
 
   window.addEventListener('quillora:open-settings', openSettingsDialog);
-  window.addEventListener('quillora:go-home', goHome);
+  // Through the page that holds unsaved text, if one does: it asks before the list replaces it.
+  window.addEventListener('quillora:go-home', requestGoHome);
   installCloseListener();
   window.addEventListener('keydown', onKeyDown);
   startTitleSync();

@@ -58,3 +58,10 @@ export function mergePluginI18n(plugins: readonly PluginDictionaries[]): void {
 export function catalogueKeys(language: Language): string[] {
   return Object.keys(dictionaries[language]);
 }
+
+/** The text of `key` in every language, to recognise a stored text whatever language it was written in. */
+export function textsOf(key: string): string[] {
+  return Object.values(dictionaries)
+    .map((d) => d[key])
+    .filter((text): text is string => typeof text === 'string');
+}

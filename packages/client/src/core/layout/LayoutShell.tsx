@@ -3,8 +3,9 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { useT } from '../i18n';
 import { SlotHost } from '../plugins/SlotHost';
-import { reLaunch, usePageActive, HOME_PATH } from '../router';
-import { setStorage } from '../storage';
+import { requestGoHome, usePageActive } from '../router';
+import { storePreference } from '../uiPrefs';
+import { EDITOR_SPLIT_KEY } from './layoutKeys';
 import { Icon } from '../ui/Icon';
 import { ToastHost } from '../ui/ToastHost';
 import { useThemeStore } from '../ui/theme';
@@ -17,7 +18,7 @@ import { useDrag } from './useDrag';
 import { useIsMobile } from './useIsMobile';
 import { useUiStore, type PageVariant } from './uiStore';
 
-export const EDITOR_SPLIT_KEY = 'quillora-editor-split';
+export { EDITOR_SPLIT_KEY } from './layoutKeys';
 const LOGO_URL = `${import.meta.env.BASE_URL}logo.png`;
 /** One arrow key press widens or narrows the sidebar by this many pixels. */
 const SIDEBAR_KEY_STEP = 16;
@@ -67,7 +68,7 @@ function HeadLeft({ variant, onOpenSidebar }: { variant: PageVariant; onOpenSide
           type="button"
           className="shell-logo-btn"
           aria-label={t('shell.home')}
-          onClick={() => void reLaunch({ url: `/${HOME_PATH}` })}
+          onClick={requestGoHome}
         >
           {logo}
         </button>
@@ -99,8 +100,14 @@ export function LayoutShell({ variant, sidebar, editor, ai, content, footer, chi
     setSidebarOpen(!isMobile);
   }, [isMobile]);
 
+  // The width it starts with is already the stored one: only a change is the writer's choice.
+  const firstWidth = useRef(true);
   useEffect(() => {
-    setStorage(SIDEBAR_WIDTH_KEY, sidebarWidth);
+    if (firstWidth.current) {
+      firstWidth.current = false;
+      return;
+    }
+    storePreference(SIDEBAR_WIDTH_KEY, sidebarWidth);
   }, [sidebarWidth]);
 
   // Sidebar drag: a press anywhere inside a [data-sidebar-resizer] element starts it.

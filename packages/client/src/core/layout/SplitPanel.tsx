@@ -1,5 +1,6 @@
 import { useRef, useState, type ReactNode } from 'react';
-import { getStorage, setStorage } from '../storage';
+import { getStorage } from '../storage';
+import { storePreference } from '../uiPrefs';
 import { cn } from '../ui/utils';
 import { ResizeHandle } from './ResizeHandle';
 import { useDrag } from './useDrag';
@@ -41,7 +42,7 @@ export function SplitPanel({ left, right, storageKey, handleLabel, defaultFracti
         last = Math.min(max, Math.max(min, (e.clientX - rect.left) / rect.width));
         setFraction(last);
       },
-      onEnd: () => setStorage(storageKey, String(last)),
+      onEnd: () => storePreference(storageKey, String(last)),
     });
   };
 
@@ -49,7 +50,7 @@ export function SplitPanel({ left, right, storageKey, handleLabel, defaultFracti
   const setPercent = (percent: number) => {
     const next = percent / 100;
     setFraction(next);
-    setStorage(storageKey, String(next));
+    storePreference(storageKey, String(next));
   };
 
   return (

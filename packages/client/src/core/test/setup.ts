@@ -8,7 +8,10 @@ if (typeof window !== 'undefined' && typeof window.matchMedia !== 'function') {
   window.matchMedia = mediaQueryStub.matchMedia;
 }
 
-afterEach(() => {
+afterEach(async () => {
+  // Display choices waiting to go to the service belong to the test that made them. Loaded
+  // here, not at the top: the language store must see the language set above.
+  (await import('../uiPrefs')).resetUiPrefs();
   localStorage.clear();
   mediaQueryStub.reset();
 });

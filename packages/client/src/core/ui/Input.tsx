@@ -1,4 +1,5 @@
 import { useEffect, useRef } from 'react';
+import { isComposingKey } from './composition';
 import { cn } from './utils';
 
 interface InputProps {
@@ -45,7 +46,7 @@ export function Input({ value, placeholder, type = 'text', disabled, onChange, o
         autoComplete={type === 'password' ? 'new-password' : 'off'}
         onChange={(e) => onChange?.(e.target.value)}
         onKeyDown={(e) => {
-          if (e.key === 'Enter' && !e.nativeEvent.isComposing) onEnter?.();
+          if (e.key === 'Enter' && !isComposingKey(e)) onEnter?.();
         }}
         onBlur={(e) => onBlur?.(e.target.value)}
       />

@@ -1,4 +1,4 @@
-import { memo, type AnchorHTMLAttributes, type ImgHTMLAttributes, type MouseEvent } from 'react';
+import { createContext, memo, useContext, type AnchorHTMLAttributes, type ImgHTMLAttributes, type MouseEvent, type ReactNode } from 'react';
 import ReactMarkdown, { type Components } from 'react-markdown';
 import remarkGfm from 'remark-gfm';
 import { hasBridge } from '../desktop/bridge';
@@ -14,7 +14,34 @@ import { showErrorToast } from './toast';
 //   alt text and the address are shown instead.
 const EXTERNAL = /^(https?:|mailto:)/i;
 
+/**
+ * Opens a place inside the app named by a link "#<place>", when the view around the text
+ * knows such places; returns false when it does not know this one. Without a provider such
+ * links stay inert like any other.
+ */
+export type LocalLinkOpener = { canOpen: (place: string) => boolean; open: (place: string) => void };
+export const LocalLinkContext = createContext<LocalLinkOpener | null>(null);
+
+function LocalLink({ place, opener, children }: { place: string; opener: LocalLinkOpener; children: ReactNode }) {
+  const onClick = (e: MouseEvent<HTMLAnchorElement>) => {
+    e.preventDefault();
+    opener.open(place);
+  };
+  return (
+    <a href={`#${place}`} className="md-local-link" onClick={onClick}>
+      {children}
+    </a>
+  );
+}
+
 function ExternalLink({ href, children }: AnchorHTMLAttributes<HTMLAnchorElement>) {
+  const local = useContext(LocalLinkContext);
+  if (href?.startsWith('#') && local?.canOpen(href.slice(1)))
+    return (
+      <LocalLink place={href.slice(1)} opener={local}>
+        {children}
+      </LocalLink>
+    );
   if (!href || !EXTERNAL.test(href)) return <span className="md-link-inert">{children}</span>;
   const onClick = (e: MouseEvent<HTMLAnchorElement>) => {
     if (!hasBridge()) return; // target=_blank does the work in a browser

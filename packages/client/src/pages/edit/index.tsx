@@ -4,9 +4,12 @@ import { LayoutShell } from '../../core/layout/LayoutShell';
 import { useUiStore } from '../../core/layout/uiStore';
 import { usePageQuery } from '../../core/router';
 import { reportUnsaved, setCloseHandler } from '../../core/desktop/closeRequest';
+import { setHomeHandler } from '../../core/router';
 import { client } from '../../core/rpc';
 import { Spinner } from '../../core/ui/Spinner';
 import { AiPanel } from '../../assistant/AiPanel';
+import { resolvePlace, type NovelPlace } from '../../assistant/novelPlaces';
+import { showErrorToast } from '../../core/ui/toast';
 import { slotName } from '../../workspace/attachmentDisplayName';
 import { CompareDialog } from '../../workspace/compare/CompareDialog';
 import { compareTargetOf } from '../../workspace/compare/versionHistory';
@@ -17,13 +20,13 @@ import { useDraftManager } from '../../workspace/hooks/useDraftManager';
 import { useUnsavedGuard } from '../../workspace/hooks/useUnsavedGuard';
 import { useViewMode } from '../../workspace/hooks/useViewMode';
 import { MatchMarker } from '../../workspace/search/MatchMarker';
-import { markTargetKey } from '../../workspace/search/matchMarkStore';
 import { buildReviewContext } from '../../workspace/session/reviewContext';
-import { getLastView, saveLastView } from '../../workspace/session/snapshots';
+import { getLastView, saveLastView } from '../../workspace/session/lastView';
+import { targetKeyOf } from '../../workspace/session/snapshots';
 import { isStaleView, lastViewOf, restorableView } from '../../workspace/session/viewRestore';
 import { useAttachmentStore } from '../../workspace/stores/attachmentStore';
 import { useChapterStore } from '../../workspace/stores/chapterStore';
-import { useEditorStatusStore } from '../../workspace/stores/editorStatusStore';
+import { useEditorStatusStore } from '../../core/editorStatus';
 import { useParagraphStore } from '../../workspace/stores/paragraphStore';
 import { useReviewStore } from '../../workspace/stores/reviewStore';
 import type { Article } from '../../workspace/types';
@@ -86,7 +89,9 @@ export default function DocumentEditPage() {
   });
   const guard = useUnsavedGuard({
     dirty: dm.dirty,
-    doSave: dm.doSave,
+    // Leaving stores the newest text: a save already running is awaited, then repeated if
+    // the writer typed meanwhile.
+    doSave: dm.saveLatest,
     switchToParagraph: view.switchToParagraph,
     switchToChapter: view.switchToChapter,
     switchToAttachment: view.switchToAttachment,
@@ -95,6 +100,11 @@ export default function DocumentEditPage() {
     deleteDraft: dm.handleDraftDelete,
     deleteDrafts: dm.handleDraftsDelete,
     discard: dm.discard,
+    isShown: (target) =>
+      (target.type === 'paragraph' &&
+        view.selection?.chapterId === target.chapterId &&
+        view.selection.paragraphId === target.paragraphId) ||
+      (target.type === 'attachment' && view.editingAttachmentId === target.attachmentType),
   });
 
   const { booting } = dm;
@@ -148,11 +158,12 @@ export default function DocumentEditPage() {
   }, [title]);
   useEffect(() => () => useUiStore.getState().setBreadcrumb(''), []);
 
-  // Publish the editor's state.
-  const { dirty, saving, doSave } = dm;
+  // Publish the editor's state; a page that is gone holds nothing unsaved.
+  const { dirty, saving, doSave, saveLatest, discard } = dm;
   useEffect(() => {
-    useEditorStatusStore.getState().syncEditorState(dirty, saving, doSave);
-  }, [dirty, saving, doSave]);
+    useEditorStatusStore.getState().syncEditorState(dirty, saving, saveLatest, discard);
+  }, [dirty, saving, saveLatest, discard]);
+  useEffect(() => () => useEditorStatusStore.getState().reset(), []);
   // The shell lets a shutdown or an installer go ahead at once only while nothing is unsaved.
   useEffect(() => reportUnsaved(dirty), [dirty]);
   useEffect(() => () => reportUnsaved(false), []);
@@ -169,6 +180,10 @@ export default function DocumentEditPage() {
       }),
     [],
   );
+  // Going home from the shell's menu or another page's logo passes the same guard.
+  const goHome = useRef(guard.handleGoHome);
+  goHome.current = guard.handleGoHome;
+  useEffect(() => setHomeHandler(() => void goHome.current()), []);
 
   // Review hand-over: a new request saves unsaved text first, then raises the flag for the
   // assistant panel with the review context of that moment. Requests made before this article
@@ -190,12 +205,24 @@ export default function DocumentEditPage() {
     if (reviewSeq === 0 || reviewSeq === rememberedSeq.current || !docId) return;
     rememberedSeq.current = reviewSeq;
     void (async () => {
-      if (dirtyNow.current && !(await doSave())) return;
+      if (dirtyNow.current && !(await saveLatest())) return;
       const parts = reviewParts.current;
       setReviewContext(buildReviewContext(parts.shown, parts.content, parts.template));
       setAutoReview(true);
     })();
-  }, [reviewSeq, docId, doSave]);
+  }, [reviewSeq, docId, saveLatest]);
+
+  // A chapter or paragraph named by a whole-novel review, as the article is now.
+  const { handleSelectChapter, handleSelectParagraph } = guard;
+  const openPlace = useCallback(
+    (place: NovelPlace) => {
+      const found = resolvePlace(place, useChapterStore.getState().chapters, useParagraphStore.getState().paragraphsByChapter);
+      if (!found) showErrorToast(t('novel.placeGone'));
+      else if (found.paragraphId) handleSelectParagraph(found.chapterId, found.paragraphId);
+      else handleSelectChapter(found.chapterId);
+    },
+    [t, handleSelectChapter, handleSelectParagraph],
+  );
 
   // The assistant panel does not depend on the typed text: the same element lets React skip it
   // on every keystroke instead of redrawing the whole conversation.
@@ -213,10 +240,22 @@ export default function DocumentEditPage() {
           currentDraftId={activeDraftId}
           autoReview={autoReview}
           onAutoReviewDone={endAutoReview}
+          onOpenPlace={openPlace}
         />
       </div>
     ),
-    [docId, view.selection, reviewContext, view.editingAttachmentId, view.viewingChapterId, view.viewingFullText, activeDraftId, autoReview, endAutoReview],
+    [
+      docId,
+      view.selection,
+      reviewContext,
+      view.editingAttachmentId,
+      view.viewingChapterId,
+      view.viewingFullText,
+      activeDraftId,
+      autoReview,
+      endAutoReview,
+      openPlace,
+    ],
   );
 
   if (booting) {
@@ -246,6 +285,7 @@ export default function DocumentEditPage() {
           viewingChapterId={view.viewingChapterId}
           viewingFullText={view.viewingFullText}
           editingAttachmentId={editingType}
+          unsavedTargetKey={dirty ? targetKeyOf(view.selection, editingType) : ''}
           onGoHome={guard.handleGoHome}
           onSelectParagraph={guard.handleSelectParagraph}
           onSelectChapter={guard.handleSelectChapter}
@@ -259,6 +299,8 @@ export default function DocumentEditPage() {
           editable={view.isEditable}
           hasView={view.selectionContext !== null}
           contentLoading={dm.contentLoading}
+          loadFailed={dm.loadFailed}
+          onRetryLoad={dm.retryLoad}
           content={dm.content}
           onChange={dm.handleChange}
           displayContent={dm.displayContent}
@@ -292,9 +334,9 @@ export default function DocumentEditPage() {
         dirty={dirty}
       />
       <MatchMarker
-        targetKey={markTargetKey(view.selection?.paragraphId, editingType)}
+        targetKey={dm.textKey}
         content={dm.content}
-        loading={dm.contentLoading}
+        loading={dm.contentLoading || dm.loadFailed}
       />
     </LayoutShell>
   );

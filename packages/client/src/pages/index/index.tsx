@@ -4,7 +4,6 @@ import { localize, useLanguageStore, useT } from '../../core/i18n';
 import { LayoutShell } from '../../core/layout/LayoutShell';
 import { useUiStore } from '../../core/layout/uiStore';
 import { navigateTo, preloadRoute, usePageShow } from '../../core/router';
-import { client } from '../../core/rpc';
 import { Button } from '../../core/ui/Button';
 import { Dialog } from '../../core/ui/Dialog';
 import { Icon } from '../../core/ui/Icon';
@@ -12,11 +11,13 @@ import { Input } from '../../core/ui/Input';
 import { Markdown } from '../../core/ui/Markdown';
 import { Spinner } from '../../core/ui/Spinner';
 import { showErrorToast, showToast } from '../../core/ui/toast';
+import { IMPORT_LIMIT } from '../../workspace/import/importProblem';
+import { ImportPreviewDialog } from '../../workspace/import/ImportPreviewDialog';
+import { useImportPreview } from '../../workspace/import/useImportPreview';
 import { useAttachmentStore } from '../../workspace/stores/attachmentStore';
 import { useDocumentStore } from '../../workspace/stores/documentStore';
 import type { Article, Template } from '../../workspace/types';
 import { exportDocument, type ExportFormat } from './exportDocument';
-import { chooseTextFile, IMPORT_LIMIT, readTextFile } from './importText';
 import { TemplatePicker } from './TemplatePicker';
 import { WorkRow } from './WorkRow';
 import '../../workspace/workspace.css';
@@ -46,7 +47,6 @@ function DocumentListContent() {
   const [title, setTitle] = useState('');
   const [templateId, setTemplateId] = useState('');
   const [creating, setCreating] = useState(false);
-  const [importing, setImporting] = useState(false);
   const [exporting, setExporting] = useState<string | null>(null);
   const [importOpen, setImportOpen] = useState(false);
   const [importText, setImportText] = useState('');
@@ -55,6 +55,9 @@ function DocumentListContent() {
   const [renaming, setRenaming] = useState<Article | null>(null);
   const [renameText, setRenameText] = useState('');
   const [deleting, setDeleting] = useState(false);
+
+  const preview = useImportPreview(openArticle);
+  const importing = preview.state.status === 'open' && preview.state.view.stage === 'importing';
 
   const chosen: Template | undefined = templates.find((tpl) => tpl.id === templateId);
   const ready = Boolean(templateId) && title.trim() !== '';
@@ -96,18 +99,8 @@ function DocumentListContent() {
     return null;
   };
 
-  const submitImport = async (docTitle: string, tplId: string, content: string) => {
-    setImporting(true);
-    try {
-      const doc = await client.rpc<Article>('documents.importText', { title: docTitle, templateId: tplId, content });
-      openArticle(doc.id);
-    } catch (err) {
-      showErrorToast(messageOf(err, 'home.importFailed', t));
-    } finally {
-      setImporting(false);
-    }
-  };
-
+  // Both imports open the preview; its "Import" stores what it shows, under the title and
+  // template chosen now.
   const handleTextImport = () => {
     if (importing) return;
     const template = requireImportPrereq();
@@ -118,28 +111,21 @@ function DocumentListContent() {
       showToast(t('home.importTooLarge'));
       return;
     }
+    // The pasted text stays in its box until the article is stored: a cancelled or failed
+    // import loses nothing, and the next paste dialog shows it again.
     setImportOpen(false);
-    setImportText('');
-    void submitImport(title.trim(), template.id, text);
+    preview.openText(text);
   };
 
   const handleImport = async () => {
     if (importing) return;
+    if (!requireImportPrereq()) return;
+    await preview.openFile();
+  };
+
+  const confirmImport = () => {
     const template = requireImportPrereq();
-    if (!template) return;
-    const file = await chooseTextFile();
-    if (!file) return;
-    // The file's text goes as read: its length is tested before any trimming.
-    const text = await readTextFile(file);
-    if (!text) {
-      showErrorToast(t('home.importFailed'));
-      return;
-    }
-    if (text.length > IMPORT_LIMIT) {
-      showToast(t('home.importTooLarge'));
-      return;
-    }
-    await submitImport(title.trim(), template.id, text);
+    if (template) void preview.confirm(title.trim(), template.id);
   };
 
   const closeImport = () => {
@@ -288,6 +274,13 @@ function DocumentListContent() {
           </Button>
         </div>
       </Dialog>
+
+      <ImportPreviewDialog
+        state={preview.state}
+        onEncoding={preview.chooseEncoding}
+        onConfirm={confirmImport}
+        onClose={preview.close}
+      />
 
       <Dialog open={renaming !== null} title={t('common.rename')} onClose={() => setRenaming(null)}>
         <Input value={renameText} placeholder={t('doc.newTitle')} focus onChange={setRenameText} onEnter={handleRename} />

@@ -17,6 +17,9 @@ export interface EditorPanelProps {
   editable: boolean;
   hasView: boolean;
   contentLoading: boolean;
+  /** The versions could not be fetched: the box stays shut and a retry is offered. */
+  loadFailed?: boolean;
+  onRetryLoad?: () => void;
   content: string;
   onChange: (text: string) => void;
   displayContent: string;
@@ -80,15 +83,25 @@ export const EditorPanel = memo(function EditorPanel(props: EditorPanelProps) {
   const body = !hasView ? (
     <div className="editor-placeholder">{t('editor.writingArea')}</div>
   ) : editable ? (
-    <Textarea
-      className="editor-textarea"
-      value={props.content}
-      placeholder={placeholder}
-      disabled={props.contentLoading}
-      autoHeight={isMobile}
-      maxLength={attachmentType ? ATTACHMENT_MAX_LENGTH : PARAGRAPH_MAX_LENGTH}
-      onChange={props.onChange}
-    />
+    <>
+      {props.loadFailed && (
+        <div className="editor-load-failed" role="alert">
+          <span>{t('editor.versionsFailed')}</span>
+          <Button variant="outline" size="sm" onClick={props.onRetryLoad}>
+            {t('common.retry')}
+          </Button>
+        </div>
+      )}
+      <Textarea
+        className="editor-textarea"
+        value={props.content}
+        placeholder={placeholder}
+        disabled={props.contentLoading || !!props.loadFailed}
+        autoHeight={isMobile}
+        maxLength={attachmentType ? ATTACHMENT_MAX_LENGTH : PARAGRAPH_MAX_LENGTH}
+        onChange={props.onChange}
+      />
+    </>
   ) : (
     <ReadOnlyText text={props.displayContent || t('common.empty')} />
   );

@@ -41,6 +41,7 @@ const props: SidebarProps = {
   viewingChapterId: null,
   viewingFullText: false,
   editingAttachmentId: null,
+  unsavedTargetKey: '',
   onGoHome: () => {},
   onSelectParagraph: () => {},
   onSelectChapter: () => {},

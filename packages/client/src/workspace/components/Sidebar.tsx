@@ -25,6 +25,8 @@ export interface SidebarProps {
   viewingChapterId: string | null;
   viewingFullText: boolean;
   editingAttachmentId: string | null;
+  /** Snapshot key of the place the editor holds unsaved text for, "" when none. */
+  unsavedTargetKey: string;
   onGoHome: () => void;
   onSelectParagraph: (chapterId: string, paragraphId: string) => void;
   onSelectChapter: (chapterId: string) => void;
@@ -128,10 +130,11 @@ export const Sidebar = memo(function Sidebar(props: SidebarProps) {
 
   return (
     <div className="sidebar">
-      <SlotHost slot="sidepanel.head" defaults={<SidebarHead onGoHome={props.onGoHome} />} />
+      <SlotHost slot="sidepanel.head" defaults={<SidebarHead onGoHome={props.onGoHome} docId={docId} />} />
       <ManuscriptSearch
         docId={docId}
         template={props.template}
+        unsavedTargetKey={props.unsavedTargetKey}
         onSelectParagraph={props.onSelectParagraph}
         onSelectAttachment={props.onSelectAttachment}
       />

@@ -2,12 +2,16 @@ import { useT } from '../../core/i18n';
 import { useUiStore } from '../../core/layout/uiStore';
 import { SlotHost } from '../../core/plugins/SlotHost';
 import { Icon } from '../../core/ui/Icon';
+import { ProgressEntry } from '../progress/ProgressEntry';
 import { iconSize } from './sidebarCounts';
 
 const LOGO_SRC = `${import.meta.env.BASE_URL}logo.png`;
 
-/** The brand (back to the works list) and the button that folds the sidebar away. */
-export function SidebarHead({ onGoHome }: { onGoHome: () => void }) {
+/**
+ * The brand (back to the works list), the article's writing progress and the button that
+ * folds the sidebar away.
+ */
+export function SidebarHead({ onGoHome, docId }: { onGoHome: () => void; docId: string }) {
   const t = useT();
   const closeSidebar = useUiStore((s) => s.closeSidebar);
   return (
@@ -23,6 +27,7 @@ export function SidebarHead({ onGoHome }: { onGoHome: () => void }) {
       />
       <SlotHost slot="sidepanel.head.middle" />
       <span className="flex-1" />
+      {docId && <ProgressEntry docId={docId} />}
       <SlotHost
         slot="sidepanel.head.right"
         defaults={

@@ -1,4 +1,5 @@
-import { useLayoutEffect, useRef, type CSSProperties, type KeyboardEvent } from 'react';
+import { useLayoutEffect, useRef, type CSSProperties } from 'react';
+import { isComposingKey } from '../../core/ui/composition';
 import { cn } from '../../core/ui/utils';
 
 export interface TextareaProps {
@@ -14,11 +15,6 @@ export interface TextareaProps {
   onEnter?: () => void;
   className?: string;
   style?: CSSProperties;
-}
-
-/** A key press that belongs to an input-method composition must never send. */
-export function isComposingKey(e: KeyboardEvent<HTMLTextAreaElement>): boolean {
-  return e.nativeEvent.isComposing || e.keyCode === 229;
 }
 
 export function Textarea({

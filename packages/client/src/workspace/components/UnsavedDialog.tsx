@@ -1,3 +1,4 @@
+import { createPortal } from 'react-dom';
 import { useT } from '../../core/i18n';
 import { Button } from '../../core/ui/Button';
 import { Dialog } from '../../core/ui/Dialog';
@@ -15,7 +16,10 @@ export interface UnsavedDialogProps {
 /** Asked instead of switching away from unsaved text. */
 export function UnsavedDialog({ open, closing = false, onCancel, onDiscard, onSave }: UnsavedDialogProps) {
   const t = useT();
-  return (
+  // Drawn over whatever page is on top: the question may come while another page covers the
+  // editor (the settings page's logo, the shell's menu or close button). Inside the app's root,
+  // which carries the palette and the theme.
+  return createPortal(
     <Dialog
       open={open}
       onClose={onCancel}
@@ -36,6 +40,7 @@ export function UnsavedDialog({ open, closing = false, onCancel, onDiscard, onSa
         </Button>
         <Button onClick={onSave}>{t(closing ? 'editor.saveAndClose' : 'editor.saveAndSwitch')}</Button>
       </div>
-    </Dialog>
+    </Dialog>,
+    document.querySelector<HTMLElement>('.app') ?? document.body,
   );
 }

@@ -3,8 +3,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as toast from '../../core/ui/toast';
 import { deferred, fakeRpc } from '../testing/fakeRpc';
 import { resetWorkspaceStores } from '../testing/resetStores';
+import { useMatchMarkStore } from '../search/matchMarkStore';
 import { buildReviewContext } from '../session/reviewContext';
-import { getDraftSnapshot, saveDraftSnapshot } from '../session/snapshots';
+import { fakeSnapshots } from '../testing/fakeSnapshots';
 import { useAttachmentStore } from '../stores/attachmentStore';
 import { useChapterStore } from '../stores/chapterStore';
 import { useParagraphStore } from '../stores/paragraphStore';
@@ -29,7 +30,9 @@ function fakeService() {
   ];
   const outline = [{ id: 'o1', content: 'plot', timeCreated: iso(T0) }];
   let n = 0;
+  const snapshots = fakeSnapshots(() => 'c1');
   const rpc = fakeRpc({
+    ...snapshots.handlers,
     'documents.load': () => ({
       document: { id: 'd1', title: 'Doc', templateId: 'novel' },
       chapters: [{ id: 'c1', title: 'One' }],
@@ -56,7 +59,7 @@ function fakeService() {
       return { currentDraftId: list[0]?.id ?? '' };
     },
   });
-  return { rpc, drafts };
+  return { rpc, drafts, snapshots: snapshots.stored };
 }
 
 const at = (paragraphId: string | null, extra: Partial<DraftManagerOptions> = {}): DraftManagerOptions => ({
@@ -105,7 +108,7 @@ afterEach(() => {
 describe('loading the article', () => {
   it('fills every store from the one batched reply', async () => {
     const { result } = await bootAt('p1');
-    expect(rpc.calls.map((c) => c.action)).toEqual(['documents.load', 'paragraphDrafts.list']);
+    expect(rpc.calls.map((c) => c.action)).toEqual(['documents.load', 'snapshots.get', 'paragraphDrafts.list']);
     expect(useChapterStore.getState().chapters.map((c) => c.id)).toEqual(['c1']);
     expect(Object.keys(useParagraphDraftStore.getState().draftsByParagraph)).toEqual(['p1', 'p2']);
     expect(useAttachmentStore.getState().draftsByAttachment.outline.map((v) => v.id)).toEqual(['o1']);
@@ -153,8 +156,12 @@ describe('loading the article', () => {
 });
 
 describe('snapshots of unsaved text', () => {
-  it('restores a snapshot newer than the current version and marks the editor dirty', async () => {
-    saveDraftSnapshot('d1', 'p:c1/p1', 'typed but not saved');
+  const stored = () => service.snapshots.get('p:p1');
+  /** Lets the snapshot requests on their way settle. */
+  const settle = () => act(async () => {});
+
+  it('restores the service\'s snapshot and marks the editor dirty', async () => {
+    service.snapshots.set('p:p1', { content: 'typed but not saved', baseVersionId: 'v1' });
     const { result } = await bootAt('p1');
     await waitFor(() => expect(result.current.content).toBe('typed but not saved'));
     expect(result.current.dirty).toBe(true);
@@ -162,59 +169,103 @@ describe('snapshots of unsaved text', () => {
   });
 
   it.each([
-    ['older than the current version: removed, version shown', 'stale text', T0 - 1000, 'first', false],
-    ['equal to the version: kept but not shown', 'first', T0 + 1000, 'first', true],
-  ])('a snapshot %s', async (_name, text, updatedAt, shown, kept) => {
-    vi.spyOn(Date, 'now').mockReturnValue(updatedAt);
-    saveDraftSnapshot('d1', 'p:c1/p1', text);
-    vi.mocked(Date.now).mockRestore();
+    // Typed while a save ran that made the current version: newer, whatever the clocks say.
+    ['typed on an older version, text not stored: shown', 'first, typed on', 'v0', 'first, typed on', true, true],
+    ['typed on an older version, text stored since: removed', 'first', 'v0', 'first', false, false],
+    ['equal to the version it was typed on: kept, not shown', 'first', 'v1', 'first', false, true],
+  ])('a snapshot %s', async (_name, text, base, shown, dirty, kept) => {
+    service.snapshots.set('p:p1', { content: text, baseVersionId: base });
     const { result } = await bootAt('p1');
     await waitFor(() => expect(result.current.content).toBe(shown));
-    expect(result.current.dirty).toBe(false);
-    expect(getDraftSnapshot('d1', 'p:c1/p1') !== null).toBe(kept);
-    expect(toast.showToast).not.toHaveBeenCalled();
+    await settle();
+    expect(result.current.dirty).toBe(dirty);
+    expect(stored() !== undefined).toBe(kept);
   });
 
-  it('writes the snapshot 500 ms after the last keystroke, and at once when the target changes', async () => {
+  it('writes the snapshot with its base version 500 ms after the last keystroke, and at once when the target changes', async () => {
     const hook = await bootAt('p1');
     vi.useFakeTimers();
     type(hook, 'a');
     act(() => vi.advanceTimersByTime(400));
     type(hook, 'ab');
     act(() => vi.advanceTimersByTime(400));
-    expect(getDraftSnapshot('d1', 'p:c1/p1')).toBeNull();
+    await settle();
+    expect(stored()).toBeUndefined();
     act(() => vi.advanceTimersByTime(100));
-    expect(getDraftSnapshot('d1', 'p:c1/p1')?.content).toBe('ab');
+    await settle();
+    expect(stored()).toEqual({ content: 'ab', baseVersionId: 'v1' });
 
     type(hook, 'abc');
     hook.rerender(at('p2'));
-    expect(getDraftSnapshot('d1', 'p:c1/p1')?.content).toBe('abc');
+    await settle();
+    expect(stored()?.content).toBe('abc');
     expect(hook.result.current.content).toBe('second');
     expect(hook.result.current.dirty).toBe(false);
   });
 
-  it('a page hide writes the pending snapshot under the article it was typed for', async () => {
+  it('never has two writes of one target on their way; the newest text is written last', async () => {
+    const first = deferred<unknown>();
     const hook = await bootAt('p1');
-    type(hook, 'before reload');
-    window.dispatchEvent(new Event('pagehide'));
-    expect(getDraftSnapshot('d1', 'p:c1/p1')?.content).toBe('before reload');
-  });
-
-  it('a full storage is reported once, not on every write', async () => {
-    const hook = await bootAt('p1');
-    const setItem = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
-      throw new DOMException('quota', 'QuotaExceededError');
-    });
+    const put = rpc.handlers['snapshots.put'];
+    rpc.handlers['snapshots.put'] = (p) => (p.content === 'a' ? first.promise.then(() => put(p)) : put(p));
     for (const text of ['a', 'ab', 'abc']) {
       type(hook, text);
       hook.result.current.flushSnapshot();
     }
+    await settle();
+    expect(rpc.count('snapshots.put')).toBe(1);
+    await act(async () => first.resolve(null));
+    await settle();
+    // 'ab' waited behind 'a' and was replaced by 'abc' before it left.
+    expect(rpc.calls.filter((c) => c.action === 'snapshots.put').map((c) => c.params.content)).toEqual(['a', 'abc']);
+    expect(stored()?.content).toBe('abc');
+  });
+
+  it('a page hide sends the pending snapshot in a request that outlives the page', async () => {
+    const fetchSpy = vi.spyOn(globalThis, 'fetch').mockResolvedValue(new Response('{}'));
+    const hook = await bootAt('p1');
+    type(hook, 'before reload');
+    window.dispatchEvent(new Event('pagehide'));
+    expect(fetchSpy).toHaveBeenCalledTimes(1);
+    const [url, init] = fetchSpy.mock.calls[0];
+    expect(url).toBe('/api/snapshots.put');
+    expect(init).toMatchObject({ method: 'POST', keepalive: true });
+    expect(JSON.parse(String(init?.body))).toEqual({ docId: 'd1', paragraphId: 'p1', content: 'before reload', baseVersionId: 'v1' });
+  });
+
+  it('a refused write is reported once, not on every write', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const hook = await bootAt('p1');
+    const put = rpc.handlers['snapshots.put'];
+    rpc.handlers['snapshots.put'] = () => Promise.reject(new Error('disk full'));
+    for (const text of ['a', 'ab', 'abc']) {
+      type(hook, text);
+      hook.result.current.flushSnapshot();
+      await settle();
+    }
     expect(toast.showErrorToast).toHaveBeenCalledTimes(1);
-    expect(toast.showErrorToast).toHaveBeenCalledWith('本机存储空间已满，未保存的文字无法备份，请尽快保存');
-    setItem.mockRestore();
+    expect(toast.showErrorToast).toHaveBeenCalledWith('未保存的文字没能备份（服务没有接收，本机存储也已满），请尽快保存');
+    rpc.handlers['snapshots.put'] = put;
     type(hook, 'abcd');
     hook.result.current.flushSnapshot();
-    expect(getDraftSnapshot('d1', 'p:c1/p1')?.content).toBe('abcd');
+    await settle();
+    expect(stored()?.content).toBe('abcd');
+  });
+
+  it('discarding removes the snapshot, so the text is not offered again', async () => {
+    const hook = await bootAt('p1');
+    type(hook, 'thrown away');
+    hook.result.current.flushSnapshot();
+    await settle();
+    expect(stored()?.content).toBe('thrown away');
+    act(() => hook.result.current.discard());
+    await settle();
+    expect(stored()).toBeUndefined();
+    expect(hook.result.current).toMatchObject({ dirty: false, content: 'first' });
+    hook.rerender(at('p2'));
+    hook.rerender(at('p1'));
+    await waitFor(() => expect(hook.result.current.content).toBe('first'));
+    expect(toast.showToast).not.toHaveBeenCalled();
   });
 });
 
@@ -222,10 +273,11 @@ describe('saving', () => {
   it('creates a version, removes the snapshot and clears dirty', async () => {
     const hook = await bootAt('p1');
     type(hook, 'edited');
-    window.dispatchEvent(new Event('pagehide'));
+    hook.result.current.flushSnapshot();
     expect(await save(hook)).toBe(true);
+    await act(async () => {});
     expect(rpc.calls.find((c) => c.action === 'paragraphDrafts.create')?.params).toMatchObject({ content: 'edited' });
-    expect(getDraftSnapshot('d1', 'p:c1/p1')).toBeNull();
+    expect(service.snapshots.get('p:p1')).toBeUndefined();
     expect(hook.result.current).toMatchObject({ dirty: false, activeCurrentDraftId: 'new1', content: 'edited' });
   });
 
@@ -262,8 +314,9 @@ describe('saving', () => {
       reply.resolve({ id: 'n', content: 'one', timeCreated: iso(Date.now()) });
       await saving;
     });
+    await act(async () => {});
     expect(hook.result.current).toMatchObject({ dirty: true, content: 'one two' });
-    expect(getDraftSnapshot('d1', 'p:c1/p1')?.content).toBe('one two');
+    expect(service.snapshots.get('p:p1')?.content).toBe('one two');
   });
 
   it('a failed save keeps the text, its pending snapshot, and resolves to false', async () => {
@@ -274,8 +327,9 @@ describe('saving', () => {
     expect(await save(hook)).toBe(false);
     expect(toast.showErrorToast).toHaveBeenCalledWith('保存失败，请重试');
     expect(hook.result.current).toMatchObject({ dirty: true, content: 'keep me', saving: false });
-    window.dispatchEvent(new Event('pagehide'));
-    expect(getDraftSnapshot('d1', 'p:c1/p1')?.content).toBe('keep me');
+    hook.result.current.flushSnapshot();
+    await act(async () => {});
+    expect(service.snapshots.get('p:p1')?.content).toBe('keep me');
   });
 
   it('a version list asked for before the save and answered after it changes nothing', async () => {
@@ -290,6 +344,68 @@ describe('saving', () => {
     await act(async () => late.resolve([{ id: 'v1', content: 'first', timeCreated: iso(T0) }]));
     expect(hook.result.current).toMatchObject({ content: 'saved text', activeCurrentDraftId: 'new1', dirty: false });
     expect(hook.result.current.activeDrafts.map((v) => v.id)).toEqual(['new1', 'v1']);
+  });
+
+  describe('leaving while a save runs stores the newest text first', () => {
+    it('waits for the running save, then stores what was typed during it', async () => {
+      const first = deferred<unknown>();
+      const hook = await bootAt('p1');
+      rpc.handlers['paragraphDrafts.create'] = (p) => (p.content === 'one' ? first.promise : { id: 'n2', content: p.content, timeCreated: iso(Date.now()) });
+      type(hook, 'one');
+      act(() => void hook.result.current.doSave());
+      type(hook, 'one two');
+      let leaving!: Promise<boolean>;
+      let settled = false;
+      act(() => {
+        leaving = hook.result.current.saveLatest().then((ok) => ((settled = true), ok));
+      });
+      await act(async () => {});
+      expect(settled).toBe(false);
+      await act(async () => {
+        first.resolve({ id: 'n1', content: 'one', timeCreated: iso(Date.now()) });
+        expect(await leaving).toBe(true);
+      });
+      expect(rpc.calls.filter((c) => c.action === 'paragraphDrafts.create').map((c) => c.params.content)).toEqual(['one', 'one two']);
+      expect(hook.result.current).toMatchObject({ dirty: false, content: 'one two', activeCurrentDraftId: 'n2' });
+    });
+
+    it("the question asked on paragraph B is not answered by A's save", async () => {
+      const first = deferred<unknown>();
+      const hook = await bootAt('p1');
+      rpc.handlers['paragraphDrafts.create'] = (p) =>
+        p.paragraphId === 'p1' ? first.promise : { id: 'b1', content: p.content, timeCreated: iso(Date.now()) };
+      type(hook, 'on A');
+      act(() => void hook.result.current.doSave());
+      hook.rerender(at('p2'));
+      await waitFor(() => expect(hook.result.current.content).toBe('second'));
+      type(hook, 'on B');
+      let leaving!: Promise<boolean>;
+      act(() => {
+        leaving = hook.result.current.saveLatest();
+      });
+      await act(async () => {
+        first.resolve({ id: 'a1', content: 'on A', timeCreated: iso(Date.now()) });
+        expect(await leaving).toBe(true);
+      });
+      expect(rpc.calls.filter((c) => c.action === 'paragraphDrafts.create').map((c) => [c.params.paragraphId, c.params.content])).toEqual([
+        ['p1', 'on A'],
+        ['p2', 'on B'],
+      ]);
+      expect(hook.result.current).toMatchObject({ dirty: false, content: 'on B', saving: false });
+    });
+
+    it('a failing second save keeps the text and says no', async () => {
+      vi.spyOn(console, 'error').mockImplementation(() => {});
+      const hook = await bootAt('p1');
+      rpc.handlers['paragraphDrafts.create'] = () => Promise.reject(new Error('disk full'));
+      type(hook, 'keep');
+      let ok = true;
+      await act(async () => {
+        ok = await hook.result.current.saveLatest();
+      });
+      expect(ok).toBe(false);
+      expect(hook.result.current).toMatchObject({ dirty: true, content: 'keep' });
+    });
   });
 
   it('nothing to save when the text is unchanged', async () => {
@@ -317,14 +433,75 @@ describe('versions and discarding', () => {
     expect(hook.result.current).toMatchObject({ content: 'first', dirty: false, activeCurrentDraftId: 'v1' });
   });
 
-  it('a failed version choice brings the previous text back as unsaved', async () => {
+  it('a failed version choice brings the previous text back as it was: saved text stays clean', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     const hook = await bootAt('p1');
     type(hook, 'v2 text');
     await save(hook);
     rpc.handlers['paragraphs.update'] = () => Promise.reject(new Error('no'));
     await act(() => hook.result.current.handleDraftSelect({ id: 'v1', content: 'first', timeCreated: iso(T0) }));
-    expect(hook.result.current).toMatchObject({ content: 'v2 text', dirty: true });
+    expect(hook.result.current).toMatchObject({ content: 'v2 text', dirty: false });
+  });
+
+  it('text typed while a version choice runs survives its failure, unsaved', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const hook = await bootAt('p1');
+    type(hook, 'v2 text');
+    await save(hook);
+    const reply = deferred<unknown>();
+    rpc.handlers['paragraphs.update'] = () => reply.promise;
+    let choosing!: Promise<void>;
+    act(() => {
+      choosing = hook.result.current.handleDraftSelect({ id: 'v1', content: 'first', timeCreated: iso(T0) });
+    });
+    expect(hook.result.current.content).toBe('first');
+    type(hook, 'first, and more');
+    await act(async () => {
+      reply.reject(new Error('no'));
+      await choosing;
+    });
+    expect(hook.result.current).toMatchObject({ content: 'first, and more', dirty: true, activeCurrentDraftId: 'new1' });
+  });
+
+  it('deleting the current version while the writer types changes the base, not the box', async () => {
+    const hook = await bootAt('p1');
+    type(hook, 'v2 text');
+    await save(hook);
+    const reply = deferred<unknown>();
+    rpc.handlers['paragraphDrafts.delete'] = () => reply.promise;
+    let deleting!: Promise<void>;
+    act(() => {
+      deleting = hook.result.current.handleDraftDelete('new1');
+    });
+    type(hook, 'v2 text, typed on');
+    await act(async () => {
+      reply.resolve({ currentDraftId: 'v1' });
+      await deleting;
+    });
+    expect(hook.result.current).toMatchObject({ content: 'v2 text, typed on', dirty: true, activeCurrentDraftId: 'v1' });
+    // Typing back to what is now stored leaves nothing to save.
+    type(hook, 'first');
+    expect(hook.result.current.dirty).toBe(false);
+    expect(await save(hook)).toBe(false);
+    expect(rpc.count('paragraphDrafts.create')).toBe(1);
+  });
+
+  it('a full version list asked for before a save is not applied after it', async () => {
+    const hook = await bootAt('p1');
+    const full = deferred<unknown>();
+    rpc.handlers['paragraphDrafts.list'] = () => full.promise;
+    let expanding!: Promise<void>;
+    act(() => {
+      expanding = hook.result.current.handleDraftsExpand();
+    });
+    type(hook, 'saved meanwhile');
+    await save(hook);
+    await act(async () => {
+      full.resolve([{ id: 'v1', content: 'first', timeCreated: iso(T0) }]);
+      await expanding;
+    });
+    expect(hook.result.current.activeDrafts.map((v) => v.id)).toEqual(['new1', 'v1']);
+    expect(hook.result.current).toMatchObject({ activeCurrentDraftId: 'new1', content: 'saved meanwhile' });
   });
 });
 
@@ -344,6 +521,47 @@ describe('attachments', () => {
     await waitFor(() => expect(hook.result.current).toMatchObject({ contentLoading: false, content: 'notes text' }));
     // Only the slot the batched reply did not bring was loaded.
     expect(rpc.calls.filter((c) => c.action === 'attachments.ensure').map((c) => c.params.type)).toEqual(['notes']);
+  });
+});
+
+describe('search marks', () => {
+  it('a keystroke drops a mark still waiting for its text', async () => {
+    const hook = await bootAt('p1');
+    useMatchMarkStore.getState().request({ targetKey: 'p:c1/p2', query: 'second', offset: 0, length: 6 });
+    type(hook, 'first!');
+    expect(useMatchMarkStore.getState().mark).toBeNull();
+  });
+});
+
+describe('versions that fail to load', () => {
+  it('shut the box with the error until a retry brings them', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const hook = await bootAt(null);
+    rpc.handlers['paragraphDrafts.list'] = () => Promise.reject(new Error('gone'));
+    // The batched reply brought p1's versions; a paragraph without them must fetch its own.
+    useParagraphDraftStore.setState({ draftsByParagraph: {} });
+    hook.rerender(at('p1'));
+    await waitFor(() => expect(hook.result.current.loadFailed).toBe(true));
+    expect(hook.result.current).toMatchObject({ contentLoading: false, content: '' });
+    expect(toast.showErrorToast).toHaveBeenCalledWith('加载失败，请重试');
+
+    rpc.handlers['paragraphDrafts.list'] = (p) => service.drafts[p.paragraphId as string];
+    act(() => hook.result.current.retryLoad());
+    expect(hook.result.current.contentLoading).toBe(true);
+    await waitFor(() => expect(hook.result.current).toMatchObject({ loadFailed: false, contentLoading: false, content: 'first' }));
+  });
+
+  it('an attachment whose versions are not held fetches them when opened, with the same retry', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const hook = await bootAt(null);
+    let fail = true;
+    rpc.handlers['attachmentDrafts.list'] = () => (fail ? Promise.reject(new Error('gone')) : [{ id: 'o1', content: 'plot', timeCreated: iso(T0) }]);
+    useAttachmentStore.setState({ draftsByAttachment: {} });
+    hook.rerender(at(null, { editingAttachmentId: 'outline' }));
+    await waitFor(() => expect(hook.result.current.loadFailed).toBe(true));
+    fail = false;
+    act(() => hook.result.current.retryLoad());
+    await waitFor(() => expect(hook.result.current).toMatchObject({ loadFailed: false, content: 'plot' }));
   });
 });
 

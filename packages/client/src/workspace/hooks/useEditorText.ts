@@ -1,11 +1,13 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { t } from '../../core/i18n';
 import { showErrorToast, showToast } from '../../core/ui/toast';
-import { editorTextReducer, initialEditorText, openingText, type EditorTextEvent } from '../session/editorText';
+import { editorTextReducer, initialEditorText, type EditorTextEvent } from '../session/editorText';
+import { openingText } from '../session/openingText';
 import { createSnapshotWriter } from '../session/snapshotWriter';
-import { clearDraftSnapshot, getDraftSnapshot } from '../session/snapshots';
+import { getDraftSnapshot } from '../session/snapshots';
 import { attachmentTarget, paragraphTarget, type TargetAdapter } from '../session/targetAdapters';
 import { versionActions } from '../session/versionActions';
+import { useMatchMarkStore } from '../search/matchMarkStore';
 import { useTargetVersions } from './useTargetVersions';
 import type { ParagraphSelection } from './useViewMode';
 
@@ -38,18 +40,19 @@ export function useEditorText({ docId, selection, editingAttachmentId }: EditorT
   const versions = useTargetVersions(selection, editingAttachmentId);
   const fullTarget = `${docId}\n${target?.key ?? ''}`;
 
-  const latest = useRef({ docId, target });
-  latest.current = { docId, target };
+  // The version the typed text is based on goes with each snapshot.
+  const latest = useRef({ docId, target, baseVersionId: '' });
+  latest.current = { docId, target, baseVersionId: versions.current?.id ?? '' };
 
   const writer = useMemo(() => createSnapshotWriter(() => showErrorToast(t('editor.snapshotFailed'))), []);
   useEffect(() => {
-    const flush = () => writer.flush();
-    window.addEventListener('pagehide', flush);
-    window.addEventListener('beforeunload', flush);
+    const flushOnExit = () => writer.flushOnExit();
+    window.addEventListener('pagehide', flushOnExit);
+    window.addEventListener('beforeunload', flushOnExit);
     return () => {
-      window.removeEventListener('pagehide', flush);
-      window.removeEventListener('beforeunload', flush);
-      flush();
+      window.removeEventListener('pagehide', flushOnExit);
+      window.removeEventListener('beforeunload', flushOnExit);
+      writer.flush();
     };
   }, [writer]);
 
@@ -67,48 +70,73 @@ export function useEditorText({ docId, selection, editingAttachmentId }: EditorT
     if (!target || !versions.held) return;
     if (!opened.current) {
       opened.current = true;
-      const choice = openingText(base, versions.current?.timeCreated, getDraftSnapshot(docId, target.key));
+      const choice = openingText(base, versions.current, versions.versions, getDraftSnapshot(docId, target.key));
       if (choice.kind === 'restore') {
         send({ type: 'loaded', target: fullTarget, base, restored: choice.text });
         showToast(t('editor.draftRestored'));
         return;
       }
-      if (choice.dropSnapshot) clearDraftSnapshot(docId, target.key);
+      if (choice.dropSnapshot) writer.discard(docId, target.key);
     }
     send({ type: 'loaded', target: fullTarget, base });
     // The text follows the target and its current version; `target` follows `fullTarget`.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [fullTarget, versions.held, versions.current?.id, base]);
 
-  // The selected paragraph's versions are asked for again on every selection.
+  // Fetches the target's versions; a failure shuts the box of a target still waiting for its
+  // text, and a retry asks again.
+  const fetchVersions = useCallback(
+    (begunOn: string) => {
+      const { docId: id, target: tgt } = latest.current;
+      if (!id || !tgt) return;
+      tgt.reload(id).catch(() => {
+        if (now.current.target !== begunOn) return;
+        send({ type: 'loadFailed', target: begunOn });
+        showErrorToast(t('error.loadFailed'));
+      });
+    },
+    [send],
+  );
+
+  // The selected paragraph's versions are asked for again on every selection; an attachment's
+  // only when they are not held (its first page comes with the article).
   useEffect(() => {
-    if (!docId || !target || target.kind !== 'paragraph') return;
-    const begunOn = fullTarget;
-    target.reload(docId).catch(() => {
-      if (now.current.target !== begunOn) return;
-      send({ type: 'loadFailed', target: begunOn });
-      showErrorToast(t('error.loadFailed'));
-    });
+    if (!docId || !target) return;
+    if (target.kind === 'paragraph' || !target.read().held) fetchVersions(fullTarget);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [fullTarget]);
+
+  const retryLoad = useCallback(() => {
+    const begunOn = now.current.target;
+    if (!now.current.failed) return;
+    send({ type: 'retried', target: begunOn });
+    fetchVersions(begunOn);
+  }, [send, fetchVersions]);
 
   const handleChange = useCallback(
     (text: string) => {
       send({ type: 'typed', text });
-      const { docId: id, target: tgt } = latest.current;
-      if (tgt) writer.schedule(id, tgt.key, text);
+      // A search hit waiting to be marked would move the caret away from the writer's typing.
+      useMatchMarkStore.getState().clear();
+      const { docId: id, target: tgt, baseVersionId } = latest.current;
+      if (tgt) writer.schedule(id, tgt.key, text, baseVersionId);
     },
     [send, writer],
   );
 
-  const inFlight = useRef<Promise<boolean> | null>(null);
-  const doSave = useCallback((): Promise<boolean> => {
-    // One save at a time: a second request while one runs (Save then Review, a double click)
-    // shares its outcome instead of storing the same text twice.
-    if (inFlight.current) return inFlight.current;
+  const inFlight = useRef<{ target: string; text: string; run: Promise<boolean> } | null>(null);
+  const doSave = useCallback(async function save(): Promise<boolean> {
+    const pending = inFlight.current;
+    if (pending) {
+      // The same text of the same target (Save then Review, a double click) shares the running
+      // save; anything else waits for it, then stores what the editor holds now.
+      if (pending.target === now.current.target && pending.text === now.current.content) return pending.run;
+      await pending.run;
+      return save();
+    }
     const { docId: id, target: tgt } = latest.current;
     const before = now.current;
-    if (!id || !tgt || !before.dirty) return Promise.resolve(false);
+    if (!id || !tgt || !before.dirty) return false;
     const text = before.content;
     const savedOn = before.target;
     send({ type: 'saveStarted' });
@@ -128,11 +156,32 @@ export function useEditorText({ docId, selection, editingAttachmentId }: EditorT
         inFlight.current = null;
       }
     })();
-    inFlight.current = run;
+    inFlight.current = { target: savedOn, text, run };
     return run;
   }, [send, writer]);
 
-  const discard = useCallback(() => send({ type: 'discarded' }), [send]);
+  /**
+   * For leaving the text (a dialog's save, a review, a restore): waits for any running save, then
+   * saves again while the editor holds unsaved text. True only once the newest text is stored.
+   */
+  const saveLatest = useCallback(async (): Promise<boolean> => {
+    for (;;) {
+      const pending = inFlight.current;
+      if (pending) {
+        await pending.run;
+        continue;
+      }
+      if (!now.current.dirty) return true;
+      if (!(await doSave())) return false;
+    }
+  }, [doSave]);
+
+  // "Don't save" really discards: the snapshot goes too and is not offered again.
+  const discard = useCallback(() => {
+    const { docId: id, target: tgt } = latest.current;
+    if (tgt) writer.discard(id, tgt.key);
+    send({ type: 'discarded' });
+  }, [send, writer]);
   const flushSnapshot = useCallback(() => writer.flush(), [writer]);
 
   const actions = useMemo(
@@ -145,9 +194,14 @@ export function useEditorText({ docId, selection, editingAttachmentId }: EditorT
     dirty: state.dirty,
     saving: state.saving,
     contentLoading: state.loading,
+    loadFailed: state.failed,
+    /** The target key of the text in the box (it changes with the text, not before it). */
+    textKey: state.target.slice(state.target.indexOf('\n') + 1),
     versions,
     handleChange,
     doSave,
+    saveLatest,
+    retryLoad,
     discard,
     flushSnapshot,
     handleDraftSelect: actions.select,

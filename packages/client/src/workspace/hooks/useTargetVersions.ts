@@ -1,4 +1,4 @@
-import { useMemo } from 'react';
+import { useEffect, useMemo } from 'react';
 import { useAttachmentStore } from '../stores/attachmentStore';
 import { useParagraphDraftStore } from '../stores/paragraphDraftStore';
 import { useParagraphStore } from '../stores/paragraphStore';
@@ -7,7 +7,8 @@ import type { ParagraphSelection } from './useViewMode';
 
 /**
  * The versions of the edited target, re-rendering only when that target's records change (not
- * on every reply for other paragraphs).
+ * on every reply for other paragraphs). An article opens with only the current version of each
+ * paragraph; opening one fetches its first page of versions, which is then kept.
  */
 export function useTargetVersions(selection: ParagraphSelection | null, attachmentType: string | null): TargetVersions {
   const paragraphId = attachmentType ? undefined : selection?.paragraphId;
@@ -17,6 +18,14 @@ export function useTargetVersions(selection: ParagraphSelection | null, attachme
   );
   const paragraphDrafts = useParagraphDraftStore((s) => (paragraphId ? s.draftsByParagraph[paragraphId] : undefined));
   const paragraphMore = useParagraphDraftStore((s) => (paragraphId ? !!s.hasMoreByParagraph[paragraphId] : false));
+  const partial = useParagraphDraftStore((s) => (paragraphId ? !!s.partialByParagraph[paragraphId] : false));
+  useEffect(() => {
+    if (!partial || !paragraphId || !chapterId) return;
+    const { docId, loadDrafts } = useParagraphDraftStore.getState();
+    // The text is already held and editable; a failed list leaves the tabs with the current
+    // version and "…", which loads the whole list. The store logs the failure.
+    if (docId) loadDrafts(docId, chapterId, paragraphId).catch(() => undefined);
+  }, [partial, chapterId, paragraphId]);
   const attachment = useAttachmentStore((s) => (attachmentType ? s.attachments[attachmentType] : undefined));
   const attachmentDrafts = useAttachmentStore((s) => (attachmentType ? s.draftsByAttachment[attachmentType] : undefined));
   const attachmentMore = useAttachmentStore((s) => (attachmentType ? !!s.hasMoreByAttachment[attachmentType] : false));

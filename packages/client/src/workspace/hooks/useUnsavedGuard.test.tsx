@@ -2,7 +2,7 @@ import { act, renderHook } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import * as bridge from '../../core/desktop/bridge';
 import * as router from '../../core/router';
-import { useUnsavedGuard, type UnsavedGuardOptions } from './useUnsavedGuard';
+import { useUnsavedGuard, type PendingTarget, type UnsavedGuardOptions } from './useUnsavedGuard';
 
 const version = { id: 'v1', content: 'x', timeCreated: 't' };
 
@@ -76,6 +76,19 @@ describe('unsaved guard', () => {
     await act(() => hook.result.current.handleUnsavedDiscard());
     expect(options.switchToChapter).not.toHaveBeenCalled();
     expect(redirect).toHaveBeenCalledWith({ url: '/pages/index/index' });
+  });
+
+  it.each([
+    ['the paragraph being edited', (g: ReturnType<typeof useUnsavedGuard>) => g.handleSelectParagraph('c', 'p'), 'switchToParagraph'],
+    ['the attachment being edited', (g: ReturnType<typeof useUnsavedGuard>) => g.handleSelectAttachment('outline'), 'switchToAttachment'],
+  ] as const)('going to %s asks nothing and leaves the text alone', (_name, go, op) => {
+    const { options, hook } = setUp(true);
+    const shown = { ...options, isShown: (t: PendingTarget) => t.type === 'paragraph' || t.type === 'attachment' };
+    hook.rerender(shown);
+    act(() => void go(hook.result.current));
+    expect(hook.result.current.showUnsavedDialog).toBe(false);
+    expect(options[op]).not.toHaveBeenCalled();
+    expect(options.discard).not.toHaveBeenCalled();
   });
 
   it('asks the web view to confirm leaving only while text is unsaved', () => {

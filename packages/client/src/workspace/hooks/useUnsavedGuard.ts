@@ -27,6 +27,8 @@ export interface UnsavedGuardOptions {
   deleteDrafts: (versionIds: string[]) => Promise<void>;
   /** Drops the unsaved text: the box goes back to the stored text of the current version. */
   discard: () => void;
+  /** The target is the paragraph or attachment being edited: going there leaves nothing. */
+  isShown?: (target: PendingTarget) => boolean;
 }
 
 export const HOME_URL = '/pages/index/index';
@@ -71,6 +73,7 @@ export function useUnsavedGuard(options: UnsavedGuardOptions) {
   /** Performs the target now, or records it and asks when the text is unsaved. */
   const guard = useCallback(
     (target: PendingTarget) => {
+      if (latest.current.isShown?.(target)) return undefined;
       if (!latest.current.dirty) return perform(target);
       // A window close that was waiting for an answer is given up by any other choice.
       if (pendingTarget.current?.type === 'close' && target.type !== 'close') sendCloseAnswer('stay');
@@ -102,13 +105,14 @@ export function useUnsavedGuard(options: UnsavedGuardOptions) {
   }, []);
 
   const handleUnsavedSave = useCallback(async () => {
-    // On failure the save has shown its message; the dialog stays with its target. A second
-    // click while the save runs shares that save, and finds no target left to perform.
+    // `doSave` waits for a save already running and stores the newest text; only then does the
+    // action go ahead. On failure the save has shown its message; the dialog stays with its
+    // target. A second click while the save runs waits with it, and finds no target left.
     if (await latest.current.doSave()) await proceed();
   }, [proceed]);
 
   const handleUnsavedDiscard = useCallback(async () => {
-    // The snapshot stays: the text comes back when the target is opened again.
+    // The typed text and its snapshot go: it is not offered again.
     latest.current.discard();
     await proceed();
   }, [proceed]);

@@ -39,26 +39,39 @@ export function useViewMode({ docId, template, ensureAttachment }: ViewModeOptio
   const latest = useRef({ docId, template, ensureAttachment });
   latest.current = { docId, template, ensureAttachment };
 
-  const clearView = useCallback(() => setView(NO_VIEW), []);
-  const switchToParagraph = useCallback(
-    (chapterId: string, paragraphId: string) => setView({ ...NO_VIEW, selection: { chapterId, paragraphId } }),
-    [],
-  );
-  const switchToChapter = useCallback((chapterId: string) => setView({ ...NO_VIEW, viewingChapterId: chapterId }), []);
-  const switchToFullText = useCallback(() => setView({ ...NO_VIEW, viewingFullText: true }), []);
-  const switchToAttachment = useCallback(async (type: string) => {
-    const { docId: id, template: tpl, ensureAttachment: ensure } = latest.current;
-    if (id && ensure && tpl?.attachments.some((slot) => slot.type === type)) {
-      try {
-        await ensure(id, type);
-      } catch (err) {
-        console.error('[switchToAttachment]', err);
-        showErrorToast(t('error.loadFailed'));
-        return;
-      }
-    }
-    setView({ ...NO_VIEW, editingAttachmentId: type });
+  // Every switch takes a number; an attachment that is still being made sure of when a later
+  // switch comes is not shown: the later click wins.
+  const switches = useRef(0);
+  const show = useCallback((next: ViewState) => {
+    switches.current += 1;
+    setView(next);
   }, []);
+
+  const clearView = useCallback(() => show(NO_VIEW), [show]);
+  const switchToParagraph = useCallback(
+    (chapterId: string, paragraphId: string) => show({ ...NO_VIEW, selection: { chapterId, paragraphId } }),
+    [show],
+  );
+  const switchToChapter = useCallback((chapterId: string) => show({ ...NO_VIEW, viewingChapterId: chapterId }), [show]);
+  const switchToFullText = useCallback(() => show({ ...NO_VIEW, viewingFullText: true }), [show]);
+  const switchToAttachment = useCallback(
+    async (type: string) => {
+      const { docId: id, template: tpl, ensureAttachment: ensure } = latest.current;
+      const asked = ++switches.current;
+      if (id && ensure && tpl?.attachments.some((slot) => slot.type === type)) {
+        try {
+          await ensure(id, type);
+        } catch (err) {
+          console.error('[switchToAttachment]', err);
+          if (asked === switches.current) showErrorToast(t('error.loadFailed'));
+          return;
+        }
+      }
+      if (asked !== switches.current || latest.current.docId !== id) return;
+      show({ ...NO_VIEW, editingAttachmentId: type });
+    },
+    [show],
+  );
 
   const selectionContext = selectionContextOf(view);
   return useMemo(

@@ -2,7 +2,7 @@ import { useEffect, useRef } from 'react';
 import { locateMatch, useMatchMarkStore } from './matchMarkStore';
 
 export interface MatchMarkerProps {
-  /** What the text box shows now (`markTargetKey`). */
+  /** The target key of the text the box holds now (it changes together with that text). */
   targetKey: string;
   content: string;
   loading: boolean;
@@ -10,7 +10,11 @@ export interface MatchMarkerProps {
 
 const TEXT_BOX = 'textarea.editor-textarea';
 
-/** Once the paragraph or attachment of a chosen hit is in the text box, selects the match there. */
+/**
+ * Once the paragraph or attachment of a chosen hit is in the text box, selects the match there.
+ * It acts once: when the opened text does not hold the match the mark is dropped, so a later
+ * keystroke that happens to type the query never moves the caret.
+ */
 export function MatchMarker({ targetKey, content, loading }: MatchMarkerProps) {
   const mark = useMatchMarkStore((s) => s.mark);
   const shownFor = useRef(0);
@@ -22,12 +26,12 @@ export function MatchMarker({ targetKey, content, loading }: MatchMarkerProps) {
       return;
     }
     shownFor.current = mark.seq;
+    // The view switches before its text arrives; wait until the box holds it.
     const box = document.querySelector<HTMLTextAreaElement>(TEXT_BOX);
     if (loading || !box || box.value !== content) return;
-    // The view switches before its text arrives; wait until the text holds the match.
+    useMatchMarkStore.getState().done(mark.seq);
     const range = locateMatch(content, mark.query, mark.offset, mark.length);
     if (!range) return;
-    useMatchMarkStore.getState().done(mark.seq);
     // A caret placed before focusing is scrolled into view; then the whole match is selected.
     box.blur();
     box.setSelectionRange(range[0], range[0]);

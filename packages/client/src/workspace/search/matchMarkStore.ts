@@ -1,8 +1,9 @@
 import { create } from 'zustand';
+import { targetKeyOf } from '../session/snapshots';
 
 /** A request to mark a match once its paragraph or attachment is shown in the text box. */
 export interface MatchMark {
-  /** `p:<paragraph id>` or `a:<attachment type>`, as `markTargetKey` builds it. */
+  /** The edited target's key, as `markTargetKey` builds it (the editor's own target key). */
   targetKey: string;
   query: string;
   offset: number;
@@ -14,10 +15,18 @@ interface MatchMarkState {
   mark: MatchMark | null;
   request: (mark: Omit<MatchMark, 'seq'>) => void;
   done: (seq: number) => void;
+  /** Drops any waiting mark (the writer typed: the caret is theirs). */
+  clear: () => void;
 }
 
-export const markTargetKey = (paragraphId: string | null | undefined, attachmentType: string | null | undefined) =>
-  attachmentType ? `a:${attachmentType}` : paragraphId ? `p:${paragraphId}` : '';
+export const markTargetKey = (
+  chapterId: string | null | undefined,
+  paragraphId: string | null | undefined,
+  attachmentType: string | null | undefined,
+) => {
+  if (attachmentType) return targetKeyOf(null, attachmentType);
+  return chapterId && paragraphId ? targetKeyOf({ chapterId, paragraphId }, null) : '';
+};
 
 // Never reused, so a finished mark can never be mistaken for a new one.
 let lastSeq = 0;
@@ -27,6 +36,9 @@ export const useMatchMarkStore = create<MatchMarkState>()((set, get) => ({
   request: (mark) => set({ mark: { ...mark, seq: ++lastSeq } }),
   done: (seq) => {
     if (get().mark?.seq === seq) set({ mark: null });
+  },
+  clear: () => {
+    if (get().mark) set({ mark: null });
   },
 }));
 

@@ -12,6 +12,7 @@ const hit = (over: Partial<SearchHit>): SearchHit => ({
   offset: 0,
   length: 1,
   matchCount: 1,
+  versionId: 'v',
   ...over,
 });
 

@@ -26,6 +26,8 @@ export interface SearchHit {
   offset: number;
   length: number;
   matchCount: number;
+  /** The version whose text was searched; a replace only changes that version's text. */
+  versionId: string;
 }
 
 export interface SearchReply {
@@ -36,6 +38,14 @@ export interface SearchReply {
 
 export const SEARCH_LIMIT = 100;
 
-export function searchManuscript(docId: string, query: string): Promise<SearchReply> {
-  return client.rpc<SearchReply>('search.query', { docId, query, limit: SEARCH_LIMIT });
+/** Off by default: Latin letters match in either case, and inside longer words. */
+export interface MatchOptions {
+  matchCase: boolean;
+  wholeWord: boolean;
+}
+
+export const DEFAULT_MATCH: MatchOptions = { matchCase: false, wholeWord: false };
+
+export function searchManuscript(docId: string, query: string, options: MatchOptions = DEFAULT_MATCH): Promise<SearchReply> {
+  return client.rpc<SearchReply>('search.query', { docId, query, limit: SEARCH_LIMIT, ...options });
 }

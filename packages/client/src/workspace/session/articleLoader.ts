@@ -1,4 +1,6 @@
+import { t } from '../../core/i18n';
 import { client } from '../../core/rpc';
+import { showErrorToast } from '../../core/ui/toast';
 import { useAttachmentStore } from '../stores/attachmentStore';
 import { useChapterStore } from '../stores/chapterStore';
 import { useParagraphDraftStore } from '../stores/paragraphDraftStore';
@@ -6,6 +8,7 @@ import { useParagraphStore } from '../stores/paragraphStore';
 import type { VersionListReply } from '../stores/splitPage';
 import type { Article, Attachment, Chapter, Paragraph } from '../types';
 import { runPool } from './runPool';
+import { loadDraftSnapshots } from './snapshots';
 
 const POOL_SIZE = 5;
 const BATCHED_ACTION = 'documents.load';
@@ -15,7 +18,9 @@ export interface ArticleLoadReply {
   document: Article;
   chapters: Chapter[];
   paragraphs: Record<string, Paragraph[]>;
+  /** With the counts, `paragraphDrafts` holds only each paragraph's current version. */
   paragraphDrafts: Record<string, VersionListReply>;
+  paragraphVersionCounts?: Record<string, number>;
   attachments: Attachment[];
   attachmentDrafts: Record<string, VersionListReply>;
 }
@@ -37,22 +42,45 @@ export async function loadArticleBatched(docId: string, stillCurrent: () => bool
   useChapterStore.getState().startLoad(docId);
   const draftsFrom = useParagraphDraftStore.getState().generation();
   const attachmentsFrom = useAttachmentStore.getState().generation();
+  // The unsaved text comes with the article, so no target can open before its snapshot is held.
+  const snapshots = loadSnapshotsOf(docId);
   let reply: ArticleLoadReply;
   try {
     reply = await client.rpc<ArticleLoadReply>(BATCHED_ACTION, { docId });
   } catch (err) {
+    await snapshots;
     if (isUnknownAction(err, BATCHED_ACTION)) return false;
     throw err;
   }
+  await snapshots;
   if (!stillCurrent()) return true;
   const paragraphs = reply.paragraphs ?? {};
   useChapterStore.getState().applyLoaded(docId, reply.chapters ?? []);
   useParagraphStore.getState().applyLoaded(docId, paragraphs);
   useParagraphDraftStore
     .getState()
-    .applyFirstPages(docId, Object.values(paragraphs).flat(), reply.paragraphDrafts ?? {}, draftsFrom);
+    .applyFirstPages(
+      docId,
+      Object.values(paragraphs).flat(),
+      reply.paragraphDrafts ?? {},
+      draftsFrom,
+      reply.paragraphVersionCounts,
+    );
   useAttachmentStore.getState().applyLoaded(docId, reply.attachments ?? [], reply.attachmentDrafts ?? {}, attachmentsFrom);
   return true;
+}
+
+/**
+ * The article's unsaved text. When it cannot be read the article still opens, and the writer
+ * is told that text typed earlier may not be offered.
+ */
+async function loadSnapshotsOf(docId: string): Promise<void> {
+  try {
+    await loadDraftSnapshots(docId);
+  } catch (err) {
+    console.error('[loadSnapshots] failed', err);
+    showErrorToast(t('editor.snapshotsLoadFailed'));
+  }
 }
 
 /** Loads every paragraph list of `chapterIds`, then the first page of versions of each paragraph. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { editorTextReducer, initialEditorText, openingText, type EditorTextEvent, type EditorTextState } from './editorText';
+import { editorTextReducer, initialEditorText, type EditorTextEvent, type EditorTextState } from './editorText';
 
 const P1 = 'd1\np:c1/p1';
 const P2 = 'd1\np:c1/p2';
@@ -107,9 +107,78 @@ describe('editor text machine', () => {
       { content: 'old', base: 'old', dirty: false },
     ],
     [
-      'a failed choice brings the previous text back, unsaved',
-      [...open(P1, 'a'), { type: 'versionChosen', text: 'old' }, { type: 'versionChoiceFailed', text: 'a', base: 'a' }],
-      { content: 'a', base: 'a', dirty: true },
+      'a failed choice brings back exactly what was there: a clean text stays clean',
+      [
+        ...open(P1, 'a'),
+        { type: 'versionChosen', text: 'old' },
+        { type: 'versionChoiceFailed', before: { content: 'a', base: 'a', dirty: false } },
+      ],
+      { content: 'a', base: 'a', dirty: false },
+    ],
+    [
+      'a failed choice of a text restored unsaved brings it back unsaved',
+      [
+        ...open(P1, 'a'),
+        { type: 'versionChosen', text: 'old' },
+        { type: 'versionChoiceFailed', before: { content: 'snap', base: 'a', dirty: true } },
+      ],
+      { content: 'snap', base: 'a', dirty: true },
+    ],
+    [
+      'typing while a choice runs: its failure changes only the base, never the box',
+      [
+        ...open(P1, 'a'),
+        { type: 'versionChosen', text: 'old' },
+        { type: 'typed', text: 'old, edited' },
+        { type: 'versionChoiceFailed', before: { content: 'a', base: 'a', dirty: false } },
+      ],
+      { content: 'old, edited', base: 'a', dirty: true },
+    ],
+    [
+      'a choice that lands while the writer types changes only the base',
+      [...open(P1, 'a'), { type: 'typed', text: 'typing' }, { type: 'versionChosen', text: 'old' }],
+      { content: 'typing', base: 'old', dirty: true },
+    ],
+    [
+      'deleting the current version while the writer types keeps the typed text',
+      [
+        ...open(P1, 'v2 text'),
+        { type: 'typed', text: 'typing on' },
+        { type: 'versionDeleted', wasCurrent: true, base: 'v1 text' },
+      ],
+      { content: 'typing on', base: 'v1 text', dirty: true },
+    ],
+    ['typing back to the stored text leaves nothing to save', [...open(P1, 'a'), { type: 'typed', text: 'ab' }, { type: 'typed', text: 'a' }], { content: 'a', dirty: false }],
+    [
+      'typing back to the old text while its replacement is saved is unsaved once the save lands',
+      [
+        ...open(P1, 'a'),
+        { type: 'typed', text: 'b' },
+        { type: 'saveStarted' },
+        { type: 'typed', text: 'a' },
+        { type: 'saved', target: P1, text: 'b' },
+      ],
+      { content: 'a', base: 'b', dirty: true },
+    ],
+    [
+      'versions that failed to load shut the box until a retry brings them',
+      [{ type: 'targetChanged', target: P1, loading: true }, { type: 'loadFailed', target: P1 }],
+      { loading: false, failed: true },
+    ],
+    [
+      'a retry waits again, and the text opens the box',
+      [
+        { type: 'targetChanged', target: P1, loading: true },
+        { type: 'loadFailed', target: P1 },
+        { type: 'retried', target: P1 },
+        { type: 'loaded', target: P1, base: 'stored' },
+      ],
+      { loading: false, failed: false, content: 'stored' },
+    ],
+    [
+      'a failed reload of a text already shown leaves the box open',
+      [...open(P1, 'stored'), { type: 'loadFailed', target: P1 }],
+      { loading: false, failed: false, content: 'stored' },
     ],
     [
       'the view of a deleted paragraph clears: no text is left to review',
@@ -124,20 +193,5 @@ describe('editor text machine', () => {
   ];
   it.each(rows)('%s', (_name, events, expected) => {
     expect(run(events)).toMatchObject(expected);
-  });
-});
-
-describe('text shown when a target opens', () => {
-  const at = (iso: string) => Date.parse(iso);
-  it.each([
-    ['no snapshot', null, { kind: 'base', dropSnapshot: false }],
-    ['a newer, different snapshot', { content: 'snap', updatedAt: at('2026-01-02T00:00:00Z') }, { kind: 'restore', text: 'snap' }],
-    ['a snapshot older than the version', { content: 'snap', updatedAt: at('2025-12-31T00:00:00Z') }, { kind: 'base', dropSnapshot: true }],
-    ['a snapshot equal to the version', { content: 'base', updatedAt: at('2026-01-02T00:00:00Z') }, { kind: 'base', dropSnapshot: false }],
-  ] as const)('%s', (_name, snapshot, expected) => {
-    expect(openingText('base', '2026-01-01T00:00:00.000Z', snapshot)).toEqual(expected);
-  });
-  it('a target without a version restores any differing snapshot', () => {
-    expect(openingText('', undefined, { content: 'typed', updatedAt: 1 })).toEqual({ kind: 'restore', text: 'typed' });
   });
 });

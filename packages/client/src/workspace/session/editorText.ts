@@ -1,5 +1,3 @@
-import type { DraftSnapshot } from './snapshots';
-
 /**
  * The text in the editor's text box as one state machine. `dirty` is the only "unsaved" flag:
  * while it is set, store changes never replace what the user typed or what a snapshot restored.
@@ -14,21 +12,27 @@ export interface EditorTextState {
   dirty: boolean;
   /** The target's versions are not held yet, so its text cannot be shown. */
   loading: boolean;
+  /** Its versions could not be fetched: the box stays shut until a retry brings them. */
+  failed: boolean;
   saving: boolean;
 }
+
+/** What a version choice replaces, so that its failure can put back exactly this. */
+export type TextBefore = Pick<EditorTextState, 'content' | 'base' | 'dirty'>;
 
 export type EditorTextEvent =
   | { type: 'targetChanged'; target: string; loading: boolean }
   /** The stored text of the target's current version; `restored` is a snapshot shown instead. */
   | { type: 'loaded'; target: string; base: string; restored?: string }
   | { type: 'loadFailed'; target: string }
+  | { type: 'retried'; target: string }
   | { type: 'typed'; text: string }
   | { type: 'saveStarted' }
   | { type: 'saved'; target: string; text: string }
   | { type: 'saveFailed' }
   | { type: 'discarded' }
   | { type: 'versionChosen'; text: string }
-  | { type: 'versionChoiceFailed'; text: string; base: string }
+  | { type: 'versionChoiceFailed'; before: TextBefore }
   | { type: 'versionDeleted'; wasCurrent: boolean; base: string };
 
 export const initialEditorText: EditorTextState = {
@@ -37,6 +41,7 @@ export const initialEditorText: EditorTextState = {
   base: '',
   dirty: false,
   loading: false,
+  failed: false,
   saving: false,
 };
 
@@ -48,13 +53,18 @@ export function editorTextReducer(state: EditorTextState, event: EditorTextEvent
     case 'loaded':
       if (event.target !== state.target) return state;
       if (event.restored !== undefined) {
-        return { ...state, content: event.restored, base: event.base, dirty: true, loading: false };
+        return { ...state, content: event.restored, base: event.base, dirty: true, loading: false, failed: false };
       }
-      return { ...state, base: event.base, content: state.dirty ? state.content : event.base, loading: false };
+      return { ...state, base: event.base, content: state.dirty ? state.content : event.base, loading: false, failed: false };
     case 'loadFailed':
-      return event.target === state.target ? { ...state, loading: false } : state;
+      // A text already shown stays usable; only a box still waiting for its text is shut.
+      if (event.target !== state.target || !state.loading) return state;
+      return { ...state, loading: false, failed: true };
+    case 'retried':
+      return event.target === state.target && state.failed ? { ...state, loading: true, failed: false } : state;
     case 'typed':
-      return { ...state, content: event.text, dirty: true };
+      // Typing back to the stored text leaves nothing to save.
+      return { ...state, content: event.text, dirty: event.text !== state.base };
     case 'saveStarted':
       return { ...state, saving: true };
     case 'saved':
@@ -66,29 +76,17 @@ export function editorTextReducer(state: EditorTextState, event: EditorTextEvent
     case 'discarded':
       return { ...state, content: state.base, dirty: false };
     case 'versionChosen':
+      // Text typed since the choice was asked for is never replaced: only what it is compared with.
+      if (state.dirty) return { ...state, base: event.text, dirty: state.content !== event.text };
       return { ...state, content: event.text, base: event.text, dirty: false };
-    case 'versionChoiceFailed':
-      return { ...state, content: event.text, base: event.base, dirty: true };
+    case 'versionChoiceFailed': {
+      const { before } = event;
+      if (state.dirty) return { ...state, base: before.base, dirty: state.content !== before.base };
+      return { ...state, content: before.content, base: before.base, dirty: before.dirty };
+    }
     case 'versionDeleted':
       if (!event.wasCurrent) return state;
+      if (state.dirty) return { ...state, base: event.base, dirty: state.content !== event.base };
       return { ...state, base: event.base, content: event.base, dirty: false };
   }
-}
-
-export type OpeningText = { kind: 'restore'; text: string } | { kind: 'base'; dropSnapshot: boolean };
-
-/**
- * What an opened target shows: a snapshot newer than the current version and different from it
- * comes back; one older than the version is obsolete; one equal to the version is left alone.
- */
-export function openingText(
-  base: string,
-  versionTime: string | undefined,
-  snapshot: DraftSnapshot | null,
-): OpeningText {
-  if (!snapshot) return { kind: 'base', dropSnapshot: false };
-  const time = versionTime ? Date.parse(versionTime) : NaN;
-  if (time > snapshot.updatedAt) return { kind: 'base', dropSnapshot: true };
-  if (snapshot.content !== base) return { kind: 'restore', text: snapshot.content };
-  return { kind: 'base', dropSnapshot: false };
 }

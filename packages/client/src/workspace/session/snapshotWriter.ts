@@ -1,21 +1,70 @@
-import { clearDraftSnapshot, getDraftSnapshot, saveDraftSnapshot } from './snapshots';
+import { useLanguageStore } from '../../core/i18n';
+import { clearDraftSnapshot, getDraftSnapshot, saveDraftSnapshot, saveDraftSnapshotOnExit } from './snapshots';
 
 export const SNAPSHOT_DELAY_MS = 500;
 
-interface Pending {
+interface Typed {
   docId: string;
   key: string;
   text: string;
+  baseVersionId: string;
+}
+
+type Step = { kind: 'put'; text: string; baseVersionId: string } | { kind: 'drop' };
+
+/** One target's requests: at most one on its way, and only the newest wish waiting behind it. */
+interface Lane {
+  busy: boolean;
+  next: Step | null;
 }
 
 /**
- * Writes the snapshot of typed text once typing pauses, and at once on `flush`. A failing write
- * (storage full) is reported once until a write succeeds again.
+ * Writes the snapshot of typed text once typing pauses, and at once on `flush`. Per target,
+ * writes never overlap and later ones replace waiting ones, so the service ends with the newest
+ * text. A failing write is reported once until a write succeeds again.
  */
 export function createSnapshotWriter(onWriteFailed: () => void, delayMs = SNAPSHOT_DELAY_MS) {
-  let pending: Pending | null = null;
+  let pending: Typed | null = null;
   let timer: ReturnType<typeof setTimeout> | null = null;
   let failing = false;
+  const lanes = new Map<string, Lane>();
+
+  const laneOf = (docId: string, key: string) => {
+    const id = `${docId}\n${key}`;
+    let lane = lanes.get(id);
+    if (!lane) lanes.set(id, (lane = { busy: false, next: null }));
+    return lane;
+  };
+
+  const pump = (docId: string, key: string, lane: Lane) => {
+    if (lane.busy || !lane.next) return;
+    const step = lane.next;
+    lane.next = null;
+    lane.busy = true;
+    const run =
+      step.kind === 'put'
+        ? saveDraftSnapshot(docId, key, step.text, step.baseVersionId).then(
+            () => {
+              failing = false;
+            },
+            (err) => {
+              console.error('[snapshots] write failed', err);
+              if (!failing) onWriteFailed();
+              failing = true;
+            },
+          )
+        : clearDraftSnapshot(docId, key).catch((err) => console.error('[snapshots] drop failed', err));
+    void run.finally(() => {
+      lane.busy = false;
+      pump(docId, key, lane);
+    });
+  };
+
+  const enqueue = (docId: string, key: string, step: Step) => {
+    const lane = laneOf(docId, key);
+    lane.next = step;
+    pump(docId, key, lane);
+  };
 
   const stopTimer = () => {
     if (timer) clearTimeout(timer);
@@ -23,25 +72,37 @@ export function createSnapshotWriter(onWriteFailed: () => void, delayMs = SNAPSH
   };
   const flush = () => {
     stopTimer();
-    const snap = pending;
+    const typed = pending;
     pending = null;
-    if (!snap || !snap.docId) return;
-    const ok = saveDraftSnapshot(snap.docId, snap.key, snap.text);
-    if (!ok && !failing) onWriteFailed();
-    failing = !ok;
+    if (!typed || !typed.docId) return;
+    enqueue(typed.docId, typed.key, { kind: 'put', text: typed.text, baseVersionId: typed.baseVersionId });
   };
 
   return {
-    schedule(docId: string, key: string, text: string) {
+    schedule(docId: string, key: string, text: string, baseVersionId: string) {
       if (pending && (pending.docId !== docId || pending.key !== key)) flush();
-      pending = { docId, key, text };
+      pending = { docId, key, text, baseVersionId };
       stopTimer();
       timer = setTimeout(flush, delayMs);
     },
     flush,
+    /** The page is going away: what is typed or waiting leaves now, in requests that outlive it. */
+    flushOnExit() {
+      stopTimer();
+      const language = useLanguageStore.getState().language;
+      if (pending?.docId) saveDraftSnapshotOnExit(pending.docId, pending.key, pending.text, pending.baseVersionId, language);
+      pending = null;
+      for (const [id, lane] of lanes) {
+        const step = lane.next;
+        if (step?.kind !== 'put') continue;
+        lane.next = null;
+        const [docId, key] = id.split('\n');
+        saveDraftSnapshotOnExit(docId, key, step.text, step.baseVersionId, language);
+      }
+    },
     /**
      * After a successful save of `savedText`: when the editor holds exactly that text, its
-     * snapshots (pending and stored) are spent. Newer text typed meanwhile keeps its snapshot.
+     * snapshots (waiting and stored) are spent. Newer text typed meanwhile keeps its snapshot.
      */
     settle(docId: string, key: string, savedText: string, clean: boolean) {
       const samePending = pending?.docId === docId && pending.key === key;
@@ -51,7 +112,15 @@ export function createSnapshotWriter(onWriteFailed: () => void, delayMs = SNAPSH
       }
       if (samePending && pending) return;
       const stored = getDraftSnapshot(docId, key);
-      if (stored && (clean || stored.content === savedText)) clearDraftSnapshot(docId, key);
+      if (stored && (clean || stored.content === savedText)) enqueue(docId, key, { kind: 'drop' });
+    },
+    /** The writer chose not to keep the text: it is not offered again. */
+    discard(docId: string, key: string) {
+      if (pending?.docId === docId && pending.key === key) {
+        stopTimer();
+        pending = null;
+      }
+      enqueue(docId, key, { kind: 'drop' });
     },
   };
 }

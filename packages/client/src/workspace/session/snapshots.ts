@@ -1,46 +1,27 @@
-import { getStorage, setStorage } from '../../core/storage';
+import { client, isNetworkError } from '../../core/rpc';
+import { forgetLocally, keepLocally, locallyKept } from './snapshotFallback';
 
-// Two maps in local storage, each keyed by article id. Every write rewrites the whole map: they
-// are small, and this keeps concurrent editors of different articles from clobbering entries.
-
-export const SNAPSHOTS_KEY = 'quillora:unsaved-drafts';
-export const LAST_VIEW_KEY = 'quillora:last-view';
+// Unsaved text, kept by the service: one snapshot per paragraph or attachment, with the id of
+// the version it was typed on. The service decides what is obsolete (its base is no longer
+// current and its text is stored as a version), so no clock is ever compared. Each article's
+// snapshots are read once when it opens and then held here, so opening a target can decide
+// at once whether to offer its text.
 
 export interface DraftSnapshot {
   content: string;
-  /** Milliseconds since 1970 by the client's clock. */
-  updatedAt: number;
+  /** The version the text was typed on; "" when the target had none. */
+  baseVersionId: string;
+  /** When the service stored it (ISO time); shown, never compared. */
+  updatedAt: string;
 }
 
-export type LastView =
-  | { type: 'fulltext' }
-  | { type: 'attachment'; attachmentId: string }
-  | { type: 'chapter'; chapterId: string }
-  | { type: 'paragraph'; chapterId: string; paragraphId: string };
-
-type SnapshotMap = Record<string, Record<string, DraftSnapshot>>;
-type LastViewMap = Record<string, LastView>;
-
-function isPlainObject(value: unknown): value is Record<string, unknown> {
-  return value !== null && typeof value === 'object' && !Array.isArray(value);
+interface ServiceSnapshot extends DraftSnapshot {
+  paragraphId?: string;
+  chapterId?: string;
+  type?: string;
 }
 
-/** A missing, unparsable or non-object value reads as the empty map. */
-export function readMap<T extends Record<string, unknown>>(key: string): T {
-  const text = getStorage<unknown>(key);
-  if (typeof text !== 'string') return {} as T;
-  try {
-    const parsed: unknown = JSON.parse(text);
-    return (isPlainObject(parsed) ? parsed : {}) as T;
-  } catch {
-    return {} as T;
-  }
-}
-
-/** False when local storage refused the write (full or disabled). */
-export function writeMap(key: string, map: Record<string, unknown>): boolean {
-  return setStorage(key, JSON.stringify(map));
-}
+type TargetParams = { paragraphId: string } | { type: string };
 
 /** Target key of an editable view: "p:<chapter>/<paragraph>", "a:<type>", or "" otherwise. */
 export function targetKeyOf(
@@ -52,35 +33,133 @@ export function targetKeyOf(
   return '';
 }
 
+/** How the service names the target of a key; the chapter is not needed. */
+export function targetParams(key: string): TargetParams | null {
+  if (key.startsWith('a:') && key.length > 2) return { type: key.slice(2) };
+  const slash = key.indexOf('/');
+  if (key.startsWith('p:') && slash > 2 && slash < key.length - 1) return { paragraphId: key.slice(slash + 1) };
+  return null;
+}
+
+const held = new Map<string, Map<string, DraftSnapshot>>();
+
+function hold(docId: string, key: string, snapshot: DraftSnapshot | null) {
+  let forDoc = held.get(docId);
+  if (!forDoc) held.set(docId, (forDoc = new Map()));
+  if (snapshot) forDoc.set(key, snapshot);
+  else forDoc.delete(key);
+}
+
+let moving: Promise<void> | null = null;
+
+/**
+ * Moves snapshots kept in local storage (while the service could not be reached) into the
+ * service. Runs once per page; a target deleted meanwhile drops its entry, one the service
+ * still cannot take stays for the next start.
+ */
+export function moveLocalSnapshots(): Promise<void> {
+  if (!moving) {
+    moving = (async () => {
+      for (const { docId, key, snapshot } of locallyKept()) {
+        const target = targetParams(key);
+        if (!target) {
+          forgetLocally(docId, key);
+          continue;
+        }
+        try {
+          await client.rpc('snapshots.put', { docId, ...target, content: snapshot.content, baseVersionId: snapshot.baseVersionId });
+          forgetLocally(docId, key);
+        } catch (err) {
+          if (isNetworkError(err)) {
+            moving = null;
+            return;
+          }
+          // The service refused it for good (its paragraph was deleted, say).
+          console.warn('[snapshots] a locally kept snapshot was refused', err);
+          forgetLocally(docId, key);
+        }
+      }
+    })();
+  }
+  return moving;
+}
+
+/** Reads the article's snapshots from the service (after moving locally kept ones there). */
+export async function loadDraftSnapshots(docId: string): Promise<void> {
+  await moveLocalSnapshots();
+  const list = await client.rpc<ServiceSnapshot[]>('snapshots.get', { docId });
+  const forDoc = new Map<string, DraftSnapshot>();
+  for (const s of Array.isArray(list) ? list : []) {
+    const key = s.type
+      ? targetKeyOf(null, s.type)
+      : s.paragraphId && s.chapterId
+        ? targetKeyOf({ chapterId: s.chapterId, paragraphId: s.paragraphId }, null)
+        : '';
+    if (key && typeof s.content === 'string')
+      forDoc.set(key, { content: s.content, baseVersionId: s.baseVersionId ?? '', updatedAt: s.updatedAt ?? '' });
+  }
+  held.set(docId, forDoc);
+}
+
 export function getDraftSnapshot(docId: string, targetKey: string): DraftSnapshot | null {
-  const entry = readMap<SnapshotMap>(SNAPSHOTS_KEY)[docId]?.[targetKey];
-  return isPlainObject(entry) && typeof entry.content === 'string' ? entry : null;
+  return held.get(docId)?.get(targetKey) ?? null;
 }
 
-/** False when the snapshot could not be written. */
-export function saveDraftSnapshot(docId: string, targetKey: string, content: string): boolean {
-  const map = readMap<SnapshotMap>(SNAPSHOTS_KEY);
-  const forDoc = isPlainObject(map[docId]) ? map[docId] : {};
-  map[docId] = { ...forDoc, [targetKey]: { content, updatedAt: Date.now() } };
-  return writeMap(SNAPSHOTS_KEY, map);
+/**
+ * Stores the snapshot in the service, or in local storage when the service cannot be reached.
+ * Rejects when neither took it.
+ */
+export async function saveDraftSnapshot(docId: string, targetKey: string, content: string, baseVersionId: string): Promise<void> {
+  const target = targetParams(targetKey);
+  if (!target) return;
+  hold(docId, targetKey, { content, baseVersionId, updatedAt: new Date().toISOString() });
+  try {
+    await client.rpc('snapshots.put', { docId, ...target, content, baseVersionId });
+    forgetLocally(docId, targetKey);
+  } catch (err) {
+    if (!isNetworkError(err) || !keepLocally(docId, targetKey, { content, baseVersionId })) throw err;
+  }
 }
 
-export function clearDraftSnapshot(docId: string, targetKey: string): void {
-  const map = readMap<SnapshotMap>(SNAPSHOTS_KEY);
-  const forDoc = map[docId];
-  if (!isPlainObject(forDoc)) return;
-  delete forDoc[targetKey];
-  if (Object.keys(forDoc).length === 0) delete map[docId];
-  writeMap(SNAPSHOTS_KEY, map);
+/** Removes the snapshot (saved, or discarded by the writer). */
+export async function clearDraftSnapshot(docId: string, targetKey: string): Promise<void> {
+  const target = targetParams(targetKey);
+  if (!target) return;
+  hold(docId, targetKey, null);
+  forgetLocally(docId, targetKey);
+  await client.rpc('snapshots.drop', { docId, ...target });
 }
 
-export function getLastView(docId: string): LastView | null {
-  const view = readMap<LastViewMap>(LAST_VIEW_KEY)[docId];
-  return isPlainObject(view) && typeof view.type === 'string' ? view : null;
+// A request that may outlive the page has a body limit (64 KiB in all browsers); a text near
+// it is kept locally as well, for a reload on this origin.
+const KEEPALIVE_LIMIT = 60000;
+
+/**
+ * The page is going away: the snapshot leaves at once in a request the browser completes
+ * after the page is gone. Nothing can wait for its answer.
+ */
+export function saveDraftSnapshotOnExit(docId: string, targetKey: string, content: string, baseVersionId: string, language: string): void {
+  const target = targetParams(targetKey);
+  if (!target) return;
+  hold(docId, targetKey, { content, baseVersionId, updatedAt: new Date().toISOString() });
+  const body = JSON.stringify({ docId, ...target, content, baseVersionId });
+  const small = new TextEncoder().encode(body).length < KEEPALIVE_LIMIT;
+  if (!small) keepLocally(docId, targetKey, { content, baseVersionId });
+  try {
+    void fetch('/api/snapshots.put', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', 'X-Language': language },
+      body,
+      keepalive: small,
+    }).catch((err) => console.warn('[snapshots] the snapshot sent on leaving failed', err));
+  } catch (err) {
+    console.warn('[snapshots] the snapshot could not be sent on leaving', err);
+    keepLocally(docId, targetKey, { content, baseVersionId });
+  }
 }
 
-export function saveLastView(docId: string, view: LastView): void {
-  const map = readMap<LastViewMap>(LAST_VIEW_KEY);
-  map[docId] = view;
-  writeMap(LAST_VIEW_KEY, map);
+/** For tests: forgets every held snapshot and the start-up move. */
+export function resetHeldSnapshots(): void {
+  held.clear();
+  moving = null;
 }

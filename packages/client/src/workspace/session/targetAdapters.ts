@@ -61,7 +61,10 @@ export function paragraphTarget(chapterId: string, paragraphId: string): TargetA
         !!drafts().hasMoreByParagraph[paragraphId],
       ),
     create: (docId, text) => drafts().createDraft(docId, chapterId, paragraphId, text),
-    choose: (docId, versionId) => useParagraphStore.getState().updateParagraphDraftId(docId, chapterId, paragraphId, versionId),
+    choose: async (docId, versionId) => {
+      await useParagraphStore.getState().updateParagraphDraftId(docId, chapterId, paragraphId, versionId);
+      drafts().noteChosen(docId, paragraphId);
+    },
     remove: (docId, versionId) => drafts().deleteDraft(docId, chapterId, paragraphId, versionId),
     expand: (docId) => drafts().expandDrafts(docId, chapterId, paragraphId),
     reload: (docId) => drafts().loadDrafts(docId, chapterId, paragraphId),

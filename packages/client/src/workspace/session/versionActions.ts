@@ -32,7 +32,7 @@ export function versionActions(ctx: () => VersionActionContext) {
         await target.choose(docId, version.id);
       } catch (err) {
         console.error('[handleDraftSelect]', err);
-        sendFor(before.target, { type: 'versionChoiceFailed', text: before.content, base: before.base });
+        sendFor(before.target, { type: 'versionChoiceFailed', before });
       }
     },
 

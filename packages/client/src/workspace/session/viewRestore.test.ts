@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { isStaleView, restorableView, type ShownView } from './viewRestore';
-import type { LastView } from './snapshots';
+import type { LastView } from './lastView';
 
 const held = {
   chapters: [{ id: 'c1', title: 'One' }],

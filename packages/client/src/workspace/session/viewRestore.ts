@@ -1,5 +1,5 @@
 import type { Chapter, Paragraph, Template } from '../types';
-import type { LastView } from './snapshots';
+import type { LastView } from './lastView';
 
 export interface HeldOutline {
   chapters: Chapter[];

@@ -18,6 +18,8 @@ export interface AttachmentState {
   loadDrafts: (docId: string, type: string) => Promise<void>;
   expandDrafts: (docId: string, type: string) => Promise<void>;
   createDraft: (docId: string, type: string, content: string) => Promise<Version>;
+  /** A version the service made current by another action: held in front, made current. */
+  versionAdded: (docId: string, type: string, version: Version) => void;
   switchDraft: (docId: string, type: string, draftId: string) => Promise<void>;
   deleteDraft: (docId: string, type: string, draftId: string) => Promise<void>;
   /** The attachments and their first pages from one batched reply, asked for at `startedAt`. */
@@ -133,8 +135,12 @@ export const useAttachmentStore = create<AttachmentState>()((set, get) => {
     },
 
     async expandDrafts(docId, type) {
+      const key = keyOf(docId, type);
+      const startedAt = generations.start();
       const versions = await client.rpc<Version[]>('attachmentDrafts.list', { docId, type });
-      generations.changed(keyOf(docId, type));
+      // A save, deletion or choice since the question makes the whole list out of date.
+      if (!generations.isCurrent(key, startedAt)) return;
+      generations.changed(key);
       setFor(docId, (s) => ({
         draftsByAttachment: { ...s.draftsByAttachment, [type]: versions },
         hasMoreByAttachment: { ...s.hasMoreByAttachment, [type]: false },
@@ -151,8 +157,17 @@ export const useAttachmentStore = create<AttachmentState>()((set, get) => {
       return version;
     },
 
+    versionAdded(docId, type, version) {
+      generations.changed(keyOf(docId, type));
+      setFor(docId, (s) => ({
+        ...(s.draftsByAttachment[type] ? { draftsByAttachment: { ...s.draftsByAttachment, [type]: [version, ...s.draftsByAttachment[type]] } } : {}),
+        ...withCurrent(s, type, version.id),
+      }));
+    },
+
     async switchDraft(docId, type, draftId) {
       await client.rpc('attachments.update', { docId, type, currentDraftId: draftId });
+      generations.changed(keyOf(docId, type));
       setFor(docId, (s) => withCurrent(s, type, draftId));
     },
 

@@ -11,16 +11,32 @@ export interface ParagraphDraftState {
   docId: string | null;
   draftsByParagraph: Record<string, Version[]>;
   hasMoreByParagraph: Record<string, boolean>;
+  /**
+   * Paragraphs of which only the current version is held (as an article opens); their list is
+   * fetched when they are opened (`loadDrafts`), and then kept.
+   */
+  partialByParagraph: Record<string, true>;
   loadDrafts: (docId: string, chapterId: string, paragraphId: string) => Promise<void>;
   expandDrafts: (docId: string, chapterId: string, paragraphId: string) => Promise<void>;
   createDraft: (docId: string, chapterId: string, paragraphId: string, content: string) => Promise<Version>;
   deleteDraft: (docId: string, chapterId: string, paragraphId: string, draftId: string) => Promise<void>;
-  /** First pages of many paragraphs from one batched reply, asked for at `startedAt`. */
+  /**
+   * A version the service made current by another action (a replace across the manuscript):
+   * put in front of the held list, when one is held, and made current.
+   */
+  versionAdded: (docId: string, chapterId: string, paragraphId: string, version: Version) => void;
+  /** Another version was made current: a full list asked for before it is not applied. */
+  noteChosen: (docId: string, paragraphId: string) => void;
+  /**
+   * What one batched reply, asked for at `startedAt`, holds of many paragraphs: with `counts`,
+   * only the current version of each and how many versions it has; without, first pages.
+   */
   applyFirstPages: (
     docId: string,
     paragraphs: Paragraph[],
     replies: Record<string, VersionListReply>,
     startedAt: number,
+    counts?: Record<string, number>,
   ) => void;
   /** To pass to `applyFirstPages`: taken before the batched request is sent. */
   generation: () => number;
@@ -30,24 +46,33 @@ const inFlight = new Map<string, Promise<void>>();
 const generations = versionGenerations();
 
 export const useParagraphDraftStore = create<ParagraphDraftState>()((set, get) => {
+  /** `hasMore` given means `list` is a window the service sent, so the paragraph is no longer partial. */
   const setParagraph = (docId: string, paragraphId: string, list: Version[], hasMore?: boolean) => {
     const s = get();
     if (s.docId !== docId) return false;
+    const whole = hasMore !== undefined && paragraphId in s.partialByParagraph;
+    let partial = s.partialByParagraph;
+    if (whole) {
+      partial = { ...partial };
+      delete partial[paragraphId];
+    }
     set({
       draftsByParagraph: { ...s.draftsByParagraph, [paragraphId]: list },
       ...(hasMore === undefined ? {} : { hasMoreByParagraph: { ...s.hasMoreByParagraph, [paragraphId]: hasMore } }),
+      ...(whole ? { partialByParagraph: partial } : {}),
     });
     return true;
   };
   const keyOf = (docId: string, paragraphId: string) => `${docId}:${paragraphId}`;
   const resetFor = (docId: string) => {
-    if (get().docId !== docId) set({ docId, draftsByParagraph: {}, hasMoreByParagraph: {} });
+    if (get().docId !== docId) set({ docId, draftsByParagraph: {}, hasMoreByParagraph: {}, partialByParagraph: {} });
   };
 
   return {
     docId: null,
     draftsByParagraph: {},
     hasMoreByParagraph: {},
+    partialByParagraph: {},
 
     loadDrafts(docId, chapterId, paragraphId) {
       return sharedLoad(inFlight, `${docId}:${chapterId}:${paragraphId}`, async () => {
@@ -73,25 +98,42 @@ export const useParagraphDraftStore = create<ParagraphDraftState>()((set, get) =
 
     generation: () => generations.start(),
 
-    applyFirstPages(docId, paragraphs, replies, startedAt) {
+    applyFirstPages(docId, paragraphs, replies, startedAt, counts) {
       resetFor(docId);
       const s = get();
       const drafts = { ...s.draftsByParagraph };
       const hasMore = { ...s.hasMoreByParagraph };
+      const partial = { ...s.partialByParagraph };
       for (const p of paragraphs) {
         const reply = replies[p.id];
         if (!reply || !generations.isCurrent(keyOf(docId, p.id), startedAt)) continue;
         const page = splitPage(reply, VERSION_PAGE_SIZE, p.currentDraftId);
         drafts[p.id] = page.list;
-        hasMore[p.id] = page.hasMore;
+        const count = counts?.[p.id];
+        if (count !== undefined && count > page.list.length) {
+          hasMore[p.id] = true;
+          partial[p.id] = true;
+        } else {
+          hasMore[p.id] = page.hasMore;
+          delete partial[p.id];
+        }
       }
-      set({ draftsByParagraph: drafts, hasMoreByParagraph: hasMore });
+      set({ draftsByParagraph: drafts, hasMoreByParagraph: hasMore, partialByParagraph: partial });
     },
 
     async expandDrafts(docId, chapterId, paragraphId) {
+      const key = keyOf(docId, paragraphId);
+      const startedAt = generations.start();
       const versions = await client.rpc<Version[]>('paragraphDrafts.list', { docId, chapterId, paragraphId });
-      generations.changed(keyOf(docId, paragraphId));
+      // A save, deletion or choice since the question makes the whole list out of date; the
+      // tabs keep their "…" for another try.
+      if (!generations.isCurrent(key, startedAt)) return;
+      generations.changed(key);
       setParagraph(docId, paragraphId, versions, false);
+    },
+
+    noteChosen(docId, paragraphId) {
+      generations.changed(keyOf(docId, paragraphId));
     },
 
     async createDraft(docId, chapterId, paragraphId, content) {
@@ -101,6 +143,14 @@ export const useParagraphDraftStore = create<ParagraphDraftState>()((set, get) =
       // The service makes a new version current on its own; the client only mirrors that.
       useParagraphStore.getState().applyDraftId(docId, chapterId, paragraphId, version.id);
       return version;
+    },
+
+    versionAdded(docId, chapterId, paragraphId, version) {
+      generations.changed(keyOf(docId, paragraphId));
+      const held = get().draftsByParagraph[paragraphId];
+      // A list not held yet is loaded whole when the paragraph is opened.
+      if (held) setParagraph(docId, paragraphId, [version, ...held]);
+      useParagraphStore.getState().applyDraftId(docId, chapterId, paragraphId, version.id);
     },
 
     async deleteDraft(docId, chapterId, paragraphId, draftId) {

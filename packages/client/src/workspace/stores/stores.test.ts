@@ -107,6 +107,48 @@ describe('shared loads', () => {
   });
 });
 
+describe('an article opened with only current versions', () => {
+  const paragraphs = [
+    { id: 'p1', name: '', currentDraftId: 'v2' },
+    { id: 'p2', name: '', currentDraftId: 'w1' },
+    { id: 'p3', name: '', currentDraftId: '' },
+  ];
+  const open = (startedAt = useParagraphDraftStore.getState().generation()) =>
+    useParagraphDraftStore
+      .getState()
+      .applyFirstPages('d1', paragraphs, { p1: [version('v2')], p2: [version('w1')], p3: [] }, startedAt, { p1: 9, p2: 1, p3: 0 });
+
+  it('holds the current text, offers more only where versions are missing, and the opened list replaces it', async () => {
+    useParagraphStore.setState({ docId: 'd1', paragraphsByChapter: { c1: paragraphs } });
+    open();
+    let s = useParagraphDraftStore.getState();
+    expect(s.draftsByParagraph.p1.map((v) => v.id)).toEqual(['v2']);
+    expect(s.partialByParagraph).toEqual({ p1: true });
+    expect(s.hasMoreByParagraph).toEqual({ p1: true, p2: false, p3: false });
+
+    rpc = fakeRpc({ 'paragraphDrafts.list': () => ['v9', 'v8', 'v7', 'v6', 'v5', 'v4', 'v2'].map(version) });
+    await s.loadDrafts('d1', 'c1', 'p1');
+    s = useParagraphDraftStore.getState();
+    expect(s.draftsByParagraph.p1.map((v) => v.id)).toEqual(['v9', 'v8', 'v7', 'v6', 'v5', 'v2']);
+    expect(s.partialByParagraph).toEqual({});
+  });
+
+  it('a version saved while the list loads stays, and a boot reply older than a loaded list does not undo it', async () => {
+    useParagraphStore.setState({ docId: 'd1', paragraphsByChapter: { c1: paragraphs } });
+    const bootAskedAt = useParagraphDraftStore.getState().generation();
+    rpc = fakeRpc({
+      'paragraphDrafts.list': () => ['v3', 'v2', 'v1'].map(version),
+      'paragraphDrafts.create': () => version('v3'),
+    });
+    await useParagraphDraftStore.getState().createDraft('d1', 'c1', 'p1', 'text v3');
+    await useParagraphDraftStore.getState().loadDrafts('d1', 'c1', 'p1');
+    open(bootAskedAt);
+    const s = useParagraphDraftStore.getState();
+    expect(s.draftsByParagraph.p1.map((v) => v.id)).toEqual(['v3', 'v2', 'v1']);
+    expect(s.partialByParagraph.p1).toBeUndefined();
+  });
+});
+
 describe('reordering', () => {
   it('rebuilds chapters in the sent order and drops ids it does not hold', async () => {
     rpc = fakeRpc({ 'documents.reorderChapters': () => null });

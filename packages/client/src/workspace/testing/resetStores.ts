@@ -1,3 +1,4 @@
+import { resetHeldSnapshots } from '../session/snapshots';
 import { useAttachmentStore } from '../stores/attachmentStore';
 import { useChapterStore } from '../stores/chapterStore';
 import { useDocumentStore } from '../stores/documentStore';
@@ -6,10 +7,11 @@ import { useParagraphStore } from '../stores/paragraphStore';
 
 /** Back to the start values, for tests that need a fresh page. */
 export function resetWorkspaceStores() {
+  resetHeldSnapshots();
   useDocumentStore.setState({ documents: [], loading: false });
   useChapterStore.setState({ docId: null, chapters: [] });
   useParagraphStore.setState({ docId: null, paragraphsByChapter: {} });
-  useParagraphDraftStore.setState({ docId: null, draftsByParagraph: {}, hasMoreByParagraph: {} });
+  useParagraphDraftStore.setState({ docId: null, draftsByParagraph: {}, hasMoreByParagraph: {}, partialByParagraph: {} });
   useAttachmentStore.setState({
     docId: null,
     templates: [],

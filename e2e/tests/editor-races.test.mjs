@@ -1,0 +1,247 @@
+// Editor sequences that depend on timing, against the real service, with requests held back or
+// refused through the browser's request routing: a save still running when the writer leaves, a
+// late full version list, a version choice failing while the writer types, versions that cannot
+// be loaded, and every way out of the editor passing the unsaved question.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { shotPath } from '../lib/browser.mjs';
+import {
+  dialog,
+  dialogButton,
+  expectTextbox,
+  openFirstParagraph,
+  paragraphRow,
+  saveButton,
+  seedArticle,
+  startWorkspace,
+  textbox,
+  expectVersionTabs,
+} from './workspace-helpers.mjs';
+
+let ws;
+before(async () => {
+  ws = await startWorkspace();
+});
+after(async () => {
+  await ws?.close();
+});
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** Holds back the requests to `action` whose body passes `which` by `ms`; the others pass at once. */
+async function holdBack(page, action, ms, which = () => true) {
+  let held = 0;
+  await page.route(`**/api/${action}`, async (route) => {
+    if (which(route.request().postDataJSON() ?? {}, held)) {
+      held += 1;
+      await sleep(ms);
+    }
+    await route.continue().catch(() => {});
+  });
+}
+
+const storedTexts = async (where) => (await ws.rpc('paragraphDrafts.list', where)).map((v) => v.content);
+
+/** Reads back until the stored texts are `expected`, or gives what they are. */
+async function storedTextsBecome(where, expected) {
+  let texts = [];
+  for (let i = 0; i < 60; i++) {
+    texts = await storedTexts(where);
+    if (JSON.stringify(texts) === JSON.stringify(expected)) break;
+    await sleep(100);
+  }
+  return texts;
+}
+
+describe('editor races', () => {
+  test('"保存并切换" while a 2 s save runs: waits, stores the text typed meanwhile, then switches', async () => {
+    const { page, where } = await openFirstParagraph(ws, 'SlowSave', ['一稿。']);
+    await holdBack(page, 'paragraphDrafts.create', 2000, (_body, held) => held === 0);
+    await textbox(page).fill('第一遍');
+    await saveButton(page).click();
+    await textbox(page).fill('第一遍，又加几句');
+    const p2 = await page.locator('[data-paragraph-id]').nth(1).getAttribute('data-paragraph-id');
+    await paragraphRow(page, p2).click();
+    await dialogButton(page, '保存并切换').click();
+    // The first save is still held back: nothing is left yet.
+    await sleep(500);
+    assert.equal(await textbox(page).inputValue(), '第一遍，又加几句');
+    await expectTextbox(page, '别处。', 8000);
+    assert.deepEqual(await storedTexts(where), ['第一遍，又加几句', '第一遍', '一稿。']);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test("the question about paragraph B is not answered by A's save still running", async () => {
+    const { page, where, p2 } = await openFirstParagraph(ws, 'TwoTargets', ['一稿。']);
+    await holdBack(page, 'paragraphDrafts.create', 2000, (body) => body.paragraphId === where.paragraphId);
+    await textbox(page).fill('A 的字');
+    await saveButton(page).click();
+    // Leave A while its save runs, dropping what was typed after it.
+    await paragraphRow(page, p2.id).click();
+    await dialogButton(page, '不保存').click();
+    await expectTextbox(page, '别处。');
+    await textbox(page).fill('B 的字');
+    await paragraphRow(page, where.paragraphId).click();
+    await dialogButton(page, '保存并切换').click();
+    await expectTextbox(page, 'A 的字', 8000);
+    const whereB = { ...where, paragraphId: p2.id };
+    assert.deepEqual(await storedTextsBecome(whereB, ['B 的字', '别处。']), ['B 的字', '别处。']);
+    assert.deepEqual(await storedTexts(where), ['A 的字', '一稿。']);
+    await page.close();
+  });
+
+  test('"审阅" while a save runs: the text typed meanwhile is stored before the review starts', async () => {
+    const { page, where } = await openFirstParagraph(ws, 'SlowReview', ['一稿。']);
+    const order = [];
+    page.on('request', (r) => {
+      const action = r.url().split('/api/')[1];
+      if (action === 'paragraphDrafts.create' || action === 'conversations.create') order.push(action);
+    });
+    await holdBack(page, 'paragraphDrafts.create', 2000, (_body, held) => held === 0);
+    await textbox(page).fill('审前一');
+    await saveButton(page).click();
+    await textbox(page).fill('审前一，审前二');
+    await page.locator('.editor-foot').getByRole('button', { name: '审阅', exact: true }).click();
+    assert.deepEqual(await storedTextsBecome(where, ['审前一，审前二', '审前一', '一稿。']), ['审前一，审前二', '审前一', '一稿。']);
+    for (let i = 0; i < 50 && !order.includes('conversations.create'); i++) await sleep(100);
+    assert.deepEqual(order, ['paragraphDrafts.create', 'paragraphDrafts.create', 'conversations.create']);
+    await page.close();
+  });
+
+  test('a backup restore asks about the unsaved text first, and stores it when asked to', async () => {
+    const { page, where } = await openFirstParagraph(ws, 'RestoreAsks', ['一稿。']);
+    await ws.rpc('backups.create');
+    const order = [];
+    page.on('request', (r) => {
+      const action = r.url().split('/api/')[1];
+      if (action === 'paragraphDrafts.create' || action === 'backups.restore') order.push(action);
+    });
+    await textbox(page).fill('恢复前没存的');
+    await page.keyboard.press('Control+/');
+    const section = page.locator('.settings-dialog [data-section="backups"]');
+    await section.locator('.backup-row').first().getByRole('button', { name: '恢复' }).click();
+    const question = page.locator('.backup-dialog');
+    assert.match(await question.innerText(), /编辑器里还有未保存的文字/);
+    await page.screenshot({ path: shotPath('backups-restore-unsaved.png') });
+    await question.getByRole('button', { name: '取消' }).click();
+    assert.deepEqual(order, []);
+
+    await section.locator('.backup-row').first().getByRole('button', { name: '恢复' }).click();
+    const reloaded = page.waitForEvent('load');
+    await question.getByRole('button', { name: '保存并恢复', exact: true }).click();
+    await reloaded;
+    assert.deepEqual(order, ['paragraphDrafts.create', 'backups.restore']);
+    // The backup was made before the text was typed: the restored data does not hold it.
+    assert.deepEqual(await storedTexts(where), ['一稿。']);
+    await page.close();
+  });
+
+  test('a full version list asked for before a save does not drop the new version', async () => {
+    const versions = ['一', '二', '三', '四', '五', '六', '七'].map((n) => `第${n}稿。`);
+    const { page, where } = await openFirstParagraph(ws, 'LateExpand', versions);
+    await expectVersionTabs(page, 5);
+    // The full list (asked without a limit) comes 1.5 s late.
+    await holdBack(page, 'paragraphDrafts.list', 1500, (body) => body.limit === undefined);
+    const fullList = page.waitForResponse((r) => r.url().endsWith('/api/paragraphDrafts.list') && r.request().postDataJSON().limit === undefined);
+    await page.locator('.ws-tab-more').click();
+    await textbox(page).fill('展开时保存的');
+    await saveButton(page).click();
+    await page.waitForFunction(() => document.querySelectorAll('.draft-tabs [data-draft-id]').length === 6);
+    await fullList;
+    await sleep(300);
+    const [newest] = await ws.rpc('paragraphDrafts.list', where);
+    assert.equal(newest.content, '展开时保存的');
+    assert.equal(await page.locator('.ws-tab-active').getAttribute('data-draft-id'), newest.id);
+    await expectTextbox(page, '展开时保存的');
+    // Asked again, the whole list comes with the new version first.
+    await page.unroute('**/api/paragraphDrafts.list');
+    await page.locator('.ws-tab-more').click();
+    await page.waitForFunction(() => document.querySelectorAll('.draft-tabs [data-draft-id]').length === 8);
+    await page.close();
+  });
+
+  test('a version choice that fails while the writer types keeps the typed text', async () => {
+    const { page, p1 } = await openFirstParagraph(ws, 'ChoiceFails', ['旧稿。', '新稿。']);
+    await page.route('**/api/paragraphs.update', async (route) => {
+      await sleep(1000);
+      await route.fulfill({ contentType: 'application/json', body: JSON.stringify({ success: false, error: '数据库忙', errCode: 500 }) });
+    });
+    await page.locator(`[data-draft-id="${p1.versions[0]}"]`).click();
+    await expectTextbox(page, '旧稿。');
+    await textbox(page).fill('旧稿。接着写');
+    await sleep(1500);
+    assert.equal(await textbox(page).inputValue(), '旧稿。接着写');
+    assert.equal(await saveButton(page).isEnabled(), true);
+    assert.equal(await page.locator('.ws-tab-active').getAttribute('data-draft-id'), p1.versions[1]);
+    await page.close();
+  });
+
+  test('versions that cannot be loaded show the error and a retry, with the box shut', async () => {
+    const seeded = await seedArticle(ws.rpc, { title: 'NoVersions', chapters: [{ title: '一', paragraphs: [['能读到的字。']] }] });
+    const [p1] = seeded.chapters[0].paragraphs;
+    const page = await ws.newPage();
+    // The article arrives without the paragraph's versions, and fetching them fails.
+    await page.route('**/api/documents.load', async (route) => {
+      const reply = await route.fetch();
+      const body = await reply.json();
+      body.data.paragraphDrafts = {};
+      await route.fulfill({ response: reply, json: body });
+    });
+    await page.route('**/api/paragraphDrafts.list', (route) =>
+      route.fulfill({ contentType: 'application/json', body: JSON.stringify({ success: false, error: '读不到', errCode: 500 }) }),
+    );
+    await ws.openEditor(page, seeded.docId);
+    await page.locator(`[data-chapter-id="${seeded.chapters[0].id}"] > .sidebar-row .sidebar-arrow`).click();
+    await paragraphRow(page, p1.id).click();
+    await page.locator('.editor-load-failed').waitFor();
+    assert.equal(await textbox(page).isDisabled(), true);
+    await page.screenshot({ path: shotPath('editor-versions-failed.png') });
+    await page.unroute('**/api/paragraphDrafts.list');
+    await page.locator('.editor-load-failed').getByRole('button', { name: '重试' }).click();
+    await expectTextbox(page, '能读到的字。');
+    assert.equal(await textbox(page).isDisabled(), false);
+    assert.equal(await page.locator('.editor-load-failed').count(), 0);
+    await page.close();
+  });
+
+  test('the shell menu\'s "回到首页" and the settings page\'s logo ask about unsaved text', async () => {
+    const { page, where } = await openFirstParagraph(ws, 'WaysOut', ['一稿。']);
+    await textbox(page).fill('没存的字');
+    // The shell's menu command reaches the page as a window event.
+    await page.evaluate(() => window.dispatchEvent(new Event('quillora:go-home')));
+    await dialog(page).waitFor();
+    await dialogButton(page, '取消').click();
+    assert.equal(await textbox(page).inputValue(), '没存的字');
+
+    // The settings page covers the editor; its logo goes home.
+    await page.evaluate(() => {
+      window.location.hash = '/pages/settings/index';
+    });
+    await page.locator('.shell-logo-btn').click();
+    await dialog(page).waitFor();
+    // Drawn over the settings page with the app's palette, not as bare text.
+    assert.notEqual(await dialog(page).evaluate((el) => getComputedStyle(el).backgroundColor), 'rgba(0, 0, 0, 0)');
+    await page.screenshot({ path: shotPath('editor-unsaved-over-settings.png') });
+    await dialogButton(page, '保存并切换').click();
+    await page.locator('.home-card').first().waitFor();
+    assert.deepEqual(await storedTexts(where), ['没存的字', '一稿。']);
+    await page.close();
+  });
+
+  test('a search hit in the paragraph being edited asks nothing', async () => {
+    const { page, where } = await openFirstParagraph(ws, 'HitHere', ['林黛玉进贾府。']);
+    await textbox(page).fill('林黛玉进贾府。还没存');
+    await page.keyboard.press('Control+Shift+F');
+    await page.locator('.ms-field input').fill('黛玉');
+    await page.locator('.ms-hit').first().click();
+    await page.waitForFunction(() => {
+      const box = document.querySelector('.editor-textarea');
+      return box && box.value.slice(box.selectionStart, box.selectionEnd) === '黛玉';
+    });
+    assert.equal(await dialog(page).count(), 0);
+    assert.equal(await textbox(page).inputValue(), '林黛玉进贾府。还没存');
+    assert.deepEqual(await storedTexts(where), ['林黛玉进贾府。']);
+    await page.close();
+  });
+});
