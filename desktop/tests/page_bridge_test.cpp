@@ -34,6 +34,7 @@ public:
                         : answer == CloseAnswer::Wait ? "answer:wait"
                                                       : "answer:stay");
     }
+    void report_unsaved(bool unsaved) override { calls.push_back(unsaved ? "unsaved" : "saved"); }
     std::vector<std::string> calls;
     std::vector<std::string> dialog_choice{"/home/u/data"};
 };
@@ -113,6 +114,10 @@ TEST(PageBridge, AllowedCallsAreDoneAndRepliedWithTheirValue) {
          R"(window.__QUILLORA_BRIDGE__.__resolve(5, true, null))", "answer:wait"},
         {message(6, "window.answerClose", {{"action", "close"}}),
          R"(window.__QUILLORA_BRIDGE__.__resolve(6, true, null))", "answer:close"},
+        {message(7, "window.setUnsaved", {{"unsaved", true}}),
+         R"(window.__QUILLORA_BRIDGE__.__resolve(7, true, null))", "unsaved"},
+        {message(8, "window.setUnsaved", {{"unsaved", false}}),
+         R"(window.__QUILLORA_BRIDGE__.__resolve(8, true, null))", "saved"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -154,6 +159,12 @@ TEST(PageBridge, RefusedCallsDoNothingAndRejectWithTheReason) {
         {"main", kPage, message(7, "window.answerClose", {{"action", "later"}}),
          "参数 action 应为 close、wait 或 stay：later"},
         {"main", kPage, message(8, "window.answerClose", json::object()), "参数 action 应为文本"},
+        // A truthy text is not a report: "false" would read as unsaved.
+        {"main", kPage, message(10, "window.setUnsaved", {{"unsaved", "false"}}), "参数 unsaved 应为 true 或 false"},
+        {"main", kPage, message(11, "window.setUnsaved", json::object()), "参数 unsaved 应为 true 或 false"},
+        // Another origin cannot hold up the session's end.
+        {"main", "http://evil.example/", message(12, "window.setUnsaved", {{"unsaved", true}}),
+         "命令不被允许：此页面地址无权调用 window.setUnsaved"},
         // A page from elsewhere can neither keep the window open nor close it.
         {"main", "http://127.0.0.1:80@evil.example/", message(9, "window.answerClose", {{"action", "stay"}}),
          "命令不被允许：此页面地址无权调用 window.answerClose"},

@@ -12,7 +12,6 @@ SetCompressor /SOLID lzma
 !define BRAND "澄墨轩"
 !define VERSION "0.1.0"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\app.quillora.desktop"
-!define WEBVIEW2_KEY "Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 !define WEBVIEW2_PAGE "https://developer.microsoft.com/microsoft-edge/webview2/"
 
 Name "${BRAND} ${VERSION}"
@@ -23,6 +22,7 @@ InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 
 !include "MUI2.nsh"
+!include "webview2_detect.nsh"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\quillora.exe"
@@ -50,13 +50,14 @@ Section "Install"
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
 
-  ; The program needs the WebView2 runtime; without it, point the user to Microsoft's page.
-  ReadRegStr $0 HKLM "SOFTWARE\WOW6432Node\${WEBVIEW2_KEY}" "pv"
-  StrCmp $0 "" 0 webview2_found
-  ReadRegStr $0 HKCU "Software\${WEBVIEW2_KEY}" "pv"
-  StrCmp $0 "" 0 webview2_found
+  ; Without the WebView2 runtime the program opens in the browser; its own window needs the
+  ; runtime, so point the user to Microsoft's page (the same check as the program's).
+  Push "Microsoft\EdgeUpdate"
+  Call QuilloraWebView2Installed
+  Pop $0
+  StrCmp $0 "1" webview2_found
   MessageBox MB_YESNO|MB_ICONEXCLAMATION \
-    "缺少 Microsoft Edge WebView2 运行时，${BRAND} 需要它才能运行。$\r$\n现在打开下载页面吗？" \
+    "没有找到 Microsoft Edge WebView2 运行时。${BRAND} 仍可在浏览器中使用；安装运行时后会在自己的窗口中打开。$\r$\n现在打开下载页面吗？" \
     /SD IDNO IDNO webview2_found
   ExecShell "open" "${WEBVIEW2_PAGE}"
   webview2_found:

@@ -45,9 +45,29 @@ CloseStep CloseGuard::page_answered(CloseAnswer answer, TimePoint) {
 }
 
 CloseStep CloseGuard::timer_fired(TimePoint now) {
-    if (state_ != State::Asking || now < deadline_) return CloseStep::Nothing;
+    if (state_ != State::Asking) return CloseStep::Nothing;
+    if (now < deadline_) return CloseStep::ArmTimer;
     state_ = State::Closing;
     return CloseStep::Close;
+}
+
+CloseStep CloseGuard::page_lost(TimePoint now) {
+    unsaved_ = false;
+    if (state_ != State::Asking && state_ != State::Waiting) return CloseStep::Nothing;
+    // A page that said "wait" and then vanished will never say "close": without a new
+    // deadline the close request would be dead for ever.
+    state_ = State::Asking;
+    deadline_ = now + kCloseAnswerTimeout;
+    return CloseStep::ArmTimer;
+}
+
+std::chrono::milliseconds CloseGuard::time_left(TimePoint now) const {
+    if (state_ != State::Asking || now >= deadline_) return std::chrono::milliseconds(0);
+    // Rounded up, so that a timer set for it never fires before the deadline.
+    const auto left = deadline_ - now;
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left);
+    if (ms < left) ++ms;
+    return ms;
 }
 
 }  // namespace quillora

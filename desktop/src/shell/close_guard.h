@@ -21,8 +21,9 @@ std::optional<CloseAnswer> parse_close_answer(const std::string& text);
 // What the backend must do after an event.
 enum class CloseStep {
     Nothing,
-    AskPage,  // evaluate kBeforeCloseScript and arm a timer for kCloseAnswerTimeout
-    Close,    // close the window now
+    AskPage,   // evaluate kBeforeCloseScript and arm a timer for time_left()
+    ArmTimer,  // (re-)arm the timer for time_left(); the page is not asked again
+    Close,     // close the window now
 };
 
 class CloseGuard {
@@ -33,14 +34,27 @@ public:
     // The window's close button, Alt+F4, the menu's Exit or the session ending.
     CloseStep close_requested(TimePoint now);
     CloseStep page_answered(CloseAnswer answer, TimePoint now);
-    // The armed timer went off; a timer left over from an earlier request does nothing.
+    // The armed timer went off. A system timer may fire a little early: then the guard asks
+    // for the rest of the time instead of dropping the deadline.
     CloseStep timer_fired(TimePoint now);
+    // The page that was asked is gone (a reload, a navigation, a crashed render process):
+    // whatever it answered no longer holds, so a pending close gets a fresh deadline.
+    CloseStep page_lost(TimePoint now);
+
+    // The page reports whether it holds unsaved text; a new page starts clean.
+    void page_reported_unsaved(bool unsaved) { unsaved_ = unsaved; }
+    bool unsaved() const { return unsaved_; }
+    // Whether the session may end without asking the page first.
+    bool may_end_session() const { return !unsaved_ || state_ == State::Closing; }
 
     State state() const { return state_; }
+    // Until the deadline of the current request; zero when none is running.
+    std::chrono::milliseconds time_left(TimePoint now) const;
 
 private:
     State state_ = State::Open;
     TimePoint deadline_{};
+    bool unsaved_ = false;
 };
 
 }  // namespace quillora

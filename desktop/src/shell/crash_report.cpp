@@ -78,14 +78,9 @@ std::vector<std::filesystem::path> crash_log_candidates(const EnvLookup& env,
     return candidates;
 }
 
-std::string write_crash_report(const std::optional<std::string>& detail_in,
-                               const std::vector<std::filesystem::path>& candidates,
-                               std::ostream& diagnostics) {
-    const std::string detail = detail_in.value_or(kMissingDetail);
-    const FailureKind kind = failure_kind(detail);
-    const std::string body = dialog_body(kind, detail);
-    const std::string entry = log_entry(kind, detail) + "\n";
-
+std::optional<std::filesystem::path> append_log_entry(const std::string& entry,
+                                                     const std::vector<std::filesystem::path>& candidates,
+                                                     std::ostream& diagnostics) {
     for (const auto& path : candidates) {
         if (path.has_parent_path()) {
             std::error_code ignored;
@@ -106,9 +101,21 @@ std::string write_crash_report(const std::optional<std::string>& detail_in,
                         << std::strerror(written ? errno : write_errno) << '\n';
             continue;
         }
-        return body + "\n\n（日志已写入：" + path_text(path) + "）";
+        return path;
     }
     diagnostics << "[quillora] 所有候选路径均不可写，日志仅输出到 stderr\n" << entry;
+    return std::nullopt;
+}
+
+std::string write_crash_report(const std::optional<std::string>& detail_in,
+                               const std::vector<std::filesystem::path>& candidates,
+                               std::ostream& diagnostics) {
+    const std::string detail = detail_in.value_or(kMissingDetail);
+    const FailureKind kind = failure_kind(detail);
+    const std::string body = dialog_body(kind, detail);
+    if (auto written = append_log_entry(log_entry(kind, detail) + "\n", candidates, diagnostics)) {
+        return body + "\n\n（日志已写入：" + path_text(*written) + "）";
+    }
     return body;
 }
 

@@ -32,6 +32,12 @@ std::optional<std::filesystem::path> local_app_data(const EnvLookup& env);
 std::vector<std::filesystem::path> crash_log_candidates(const EnvLookup& env,
                                                         const std::filesystem::path& temp_dir);
 
+// Appends `entry` to the first candidate that takes it and returns that file; problems go to
+// `diagnostics`, and when no candidate takes it the entry goes there too.
+std::optional<std::filesystem::path> append_log_entry(const std::string& entry,
+                                                     const std::vector<std::filesystem::path>& candidates,
+                                                     std::ostream& diagnostics);
+
 // Appends the entry to the first candidate that takes it and returns the dialog text;
 // problems go to `diagnostics` and never stop the report.
 std::string write_crash_report(const std::optional<std::string>& detail,

@@ -19,12 +19,14 @@ bool same_variable(const std::string& a, const std::string& b) {
 }  // namespace
 
 LaunchSettings service_launch_settings(const std::filesystem::path& program, std::uint16_t port,
-                                       const std::string& web_root, Environment inherited) {
-    const Environment added = {
+                                       const std::string& web_root, Environment inherited,
+                                       const Environment& extra) {
+    Environment added = {
         {"PORT", std::to_string(port)},
         {"HOST", "127.0.0.1"},
         {"QUILLORA_WEB_ROOT", web_root},
     };
+    added.insert(added.end(), extra.begin(), extra.end());
     std::erase_if(inherited, [&](const auto& entry) {
         return std::any_of(added.begin(), added.end(),
                            [&](const auto& a) { return same_variable(a.first, entry.first); });

@@ -17,9 +17,11 @@ struct LaunchSettings {
 };
 
 // The shell's environment with the three service variables set (replacing inherited ones),
-// in the order PORT, HOST, QUILLORA_WEB_ROOT.
+// in the order PORT, HOST, QUILLORA_WEB_ROOT, then `extra` (a portable copy's folders),
+// which also replaces inherited variables of the same names.
 LaunchSettings service_launch_settings(const std::filesystem::path& program, std::uint16_t port,
-                                       const std::string& web_root, Environment inherited);
+                                       const std::string& web_root, Environment inherited,
+                                       const Environment& extra = {});
 
 // The process environment as name/value pairs (platform code).
 Environment current_environment();

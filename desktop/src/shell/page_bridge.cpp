@@ -90,6 +90,14 @@ Result<json> perform_bridge_call(BridgeHost& host, const std::string& window_lab
         return json(nullptr);
     }
 
+    if (command == "window.setUnsaved") {
+        if (!args.is_object() || !args.contains("unsaved") || !args["unsaved"].is_boolean()) {
+            return Failure{"参数 unsaved 应为 true 或 false"};
+        }
+        host.report_unsaved(args["unsaved"].get<bool>());
+        return json(nullptr);
+    }
+
     if (command == "opener.openUrl") {
         auto url = string_arg(args, "url");
         if (!url) return url.failure();

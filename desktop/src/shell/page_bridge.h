@@ -29,6 +29,8 @@ public:
     virtual Result<std::vector<std::string>> open_dialog(const OpenDialogOptions& options) = 0;
     // The page's reply to kBeforeCloseScript.
     virtual void answer_close(CloseAnswer answer) = 0;
+    // The page holds typed text that is not saved yet (or no longer does).
+    virtual void report_unsaved(bool unsaved) = 0;
 };
 
 struct BridgeCall {

@@ -46,8 +46,9 @@ std::vector<std::string> build_permission_set() {
                            "setShowMenuOnLeftClick", "setTempDirPath"}),
         with_area("webview", {"getAll", "position", "size", "toggleDevtools"}),
         // The title and the maximise toggle are the only changes; the rest are reads, plus
-        // the page's answer when the shell asks it before closing.
-        with_area("window", {"setTitle", "toggleMaximize", "answerClose", "activityName", "availableMonitors",
+        // the page's answer when the shell asks it before closing and its report of
+        // unsaved text.
+        with_area("window", {"setTitle", "toggleMaximize", "answerClose", "setUnsaved", "activityName", "availableMonitors",
                              "currentMonitor", "primaryMonitor", "monitorFromPoint",
                              "cursorPosition", "getAll", "innerPosition", "outerPosition",
                              "innerSize", "outerSize", "scaleFactor", "sceneIdentifier",

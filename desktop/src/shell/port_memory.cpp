@@ -68,6 +68,9 @@ Result<std::uint16_t> choose_port(std::optional<std::uint16_t> remembered,
                                   const std::function<bool(std::uint16_t)>& is_free,
                                   const std::function<Result<std::uint16_t>()>& pick_free) {
     if (remembered && is_free(*remembered)) return *remembered;
+    for (std::uint16_t port = kFirstAppPort; port < kFirstAppPort + kAppPortCount; ++port) {
+        if (port != remembered && is_free(port)) return port;
+    }
     return pick_free();
 }
 

@@ -26,7 +26,14 @@ std::optional<std::uint16_t> read_remembered_port(const std::filesystem::path& f
 // Replaces the file as a whole, so that a crash while writing never leaves half a file.
 Status remember_port(const std::filesystem::path& file, std::uint16_t port);
 
-// The remembered port when it is free, else one the system picks.
+// The app's own ports: a small fixed range below the dynamic range (49152 and up), which
+// Windows hands out, and reserves in blocks at boot where Hyper-V, WSL 2 or Docker run. A
+// port there changes from start to start, and with it the page's origin and its storage.
+inline constexpr std::uint16_t kFirstAppPort = 37800;
+inline constexpr std::uint16_t kAppPortCount = 100;
+
+// The remembered port when it is free, else the first free one of the app's ports, else
+// (all of them taken) one the system picks.
 Result<std::uint16_t> choose_port(std::optional<std::uint16_t> remembered,
                                   const std::function<bool(std::uint16_t)>& is_free,
                                   const std::function<Result<std::uint16_t>()>& pick_free);

@@ -6,6 +6,7 @@
 
 #include "shell/crash_report.h"
 #include "shell/menu_language.h"
+#include "shell/portable_mode.h"
 #include "shell/product.h"
 #include "shell/service_launcher.h"
 #include "shell/startup_messages.h"
@@ -58,7 +59,7 @@ void report_startup_failure(Backend& backend, const std::optional<std::string>& 
     auto temp = std::filesystem::temp_directory_path(ec);
     if (ec) temp.clear();
     const std::string text =
-        write_crash_report(detail, crash_log_candidates(process_env(), temp), std::cerr);
+        write_crash_report(detail, crash_log_candidates(shell_environment(), temp), std::cerr);
     std::cerr.flush();
     backend.show_error_box(kFailureTitle, text);
 }

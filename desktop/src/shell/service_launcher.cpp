@@ -9,6 +9,7 @@
 #include "shell/env.h"
 #include "shell/loopback_tcp.h"
 #include "shell/port_memory.h"
+#include "shell/portable_mode.h"
 #include "shell/readiness_probe.h"
 #include "shell/startup_messages.h"
 
@@ -39,7 +40,7 @@ std::optional<std::filesystem::path> state_file() {
     std::error_code ec;
     auto temp = std::filesystem::temp_directory_path(ec);
     if (ec) temp.clear();
-    return port_state_file(process_env(), temp);
+    return port_state_file(shell_environment(), temp);
 }
 
 }  // namespace
@@ -96,8 +97,10 @@ Result<LaunchedService> launch_service(ServiceChild& service, const LaunchSteps&
     if (!executable) return executable.failure();
 
     auto events = std::make_shared<ServiceEventChannel>();
-    auto child = start_child(service_launch_settings(executable.value(), port.value(),
-                                                     web_root.value(), current_environment()),
+    const std::optional<std::filesystem::path> portable =
+        program ? portable_data_folder(program.value()) : std::nullopt;
+    auto child = start_child(service_launch_settings(executable.value(), port.value(), web_root.value(),
+                                                     current_environment(), portable_service_environment(portable)),
                              events);
     if (!child) return child.failure();
     service.hold(std::move(child.value()));

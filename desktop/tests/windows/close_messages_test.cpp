@@ -121,8 +121,9 @@ TEST(Win32CloseMessages, ThePagesAnswersDecide) {
     }
 }
 
-TEST(Win32CloseMessages, SessionEndWaitsForThePageThenEnds) {
+TEST(Win32CloseMessages, SessionEndWithUnsavedTextWaitsForThePageThenEnds) {
     TestWindow window;
+    window.messages->page_reported_unsaved(true);
     EXPECT_EQ(SendMessageW(window.hwnd, WM_QUERYENDSESSION, 0, 0), FALSE);
     EXPECT_EQ(window.page.asked, 1);
     EXPECT_TRUE(window.open());
@@ -130,6 +131,7 @@ TEST(Win32CloseMessages, SessionEndWaitsForThePageThenEnds) {
     EXPECT_EQ(SendMessageW(window.hwnd, WM_QUERYENDSESSION, 0, 0), TRUE);
 
     TestWindow ending;
+    ending.messages->page_reported_unsaved(true);
     SendMessageW(ending.hwnd, WM_QUERYENDSESSION, 0, 0);
     // The user chose to end the session anyway: the window goes at once.
     SendMessageW(ending.hwnd, WM_ENDSESSION, TRUE, 0);
@@ -139,6 +141,67 @@ TEST(Win32CloseMessages, SessionEndWaitsForThePageThenEnds) {
     SendMessageW(cancelled.hwnd, WM_ENDSESSION, FALSE, 0);
     EXPECT_TRUE(cancelled.open());
     EXPECT_EQ(cancelled.page.asked, 0);
+}
+
+// With nothing unsaved the session (or an installer closing the program through the restart
+// manager) is not held up: TRUE at once, no question to the page, and the end closes.
+TEST(Win32CloseMessages, SessionEndWithNothingUnsavedGoesAtOnce) {
+    struct Case {
+        const char* name;
+        bool report_dirty_then_clean;
+        LPARAM reason;
+    };
+    const Case cases[] = {
+        {"shutdown, nothing ever reported", false, 0},
+        {"shutdown after the text was saved", true, 0},
+        {"installer (ENDSESSION_CLOSEAPP)", false, ENDSESSION_CLOSEAPP},
+        {"log off", true, static_cast<LPARAM>(ENDSESSION_LOGOFF)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWindow window;
+        if (c.report_dirty_then_clean) {
+            window.messages->page_reported_unsaved(true);
+            window.messages->page_reported_unsaved(false);
+        }
+        EXPECT_EQ(SendMessageW(window.hwnd, WM_QUERYENDSESSION, 0, c.reason), TRUE);
+        EXPECT_EQ(window.page.asked, 0);
+        SendMessageW(window.hwnd, WM_ENDSESSION, TRUE, c.reason);
+        EXPECT_FALSE(window.open());
+        EXPECT_EQ(window.page.closed, 1);
+    }
+}
+
+// A WM_TIMER that comes before the deadline (the system's timers are not exact, and any
+// code may post one) must not leave the close request without a timer.
+TEST(Win32CloseMessages, AnEarlyTimerMessageDoesNotStrandTheRequest) {
+    TestWindow window;
+    const auto asked_at = std::chrono::steady_clock::now();
+    SendMessageW(window.hwnd, WM_CLOSE, 0, 0);
+    TestWindow::pump_for(1000ms);
+    PostMessageW(window.hwnd, WM_TIMER, kCloseAnswerTimerId, 0);
+    TestWindow::pump_for(1000ms);
+    EXPECT_TRUE(window.open());
+    TestWindow::pump_for(1500ms);
+    EXPECT_FALSE(window.open());
+    EXPECT_GE(std::chrono::steady_clock::now() - asked_at, 3000ms);
+}
+
+// A page that said "wait" (its dialog is up) and then reloaded or crashed will never answer;
+// the close goes through 3 s after the page was lost.
+TEST(Win32CloseMessages, APageLostWhileWaitingClosesAfterAFreshTimeout) {
+    TestWindow window;
+    SendMessageW(window.hwnd, WM_CLOSE, 0, 0);
+    window.messages->page_answered(CloseAnswer::Wait);
+    TestWindow::pump_for(3500ms);
+    EXPECT_TRUE(window.open());
+    const auto lost_at = std::chrono::steady_clock::now();
+    window.messages->page_lost();
+    TestWindow::pump_for(2500ms);
+    EXPECT_TRUE(window.open());
+    TestWindow::pump_for(1000ms);
+    EXPECT_FALSE(window.open());
+    EXPECT_GE(std::chrono::steady_clock::now() - lost_at, 3000ms);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "shell/menu_language.h"
 #include "shell/readiness_probe.h"
 #include "shell/service_launcher.h"
+#include "shell_layout.h"
 #include "test_dirs.h"
 
 namespace quillora {
@@ -34,20 +35,6 @@ Finished collect(ServiceEventChannel& events) {
         if (event->kind == ServiceEvent::Kind::Terminated) out.exit_code = event->exit_code;
     }
     return out;
-}
-
-// An installed layout: the programs side by side with dist-h5, in `install` under a fresh
-// folder (a user profile named in Chinese puts it under "C:\Users\张三\...").
-fs::path lay_out(const std::string& name, const fs::path& install = {}) {
-    const fs::path dir = test::fresh_dir(name) / install;
-    fs::create_directories(dir);
-    fs::copy_file(QUILLORA_SERVER_EXE, dir / "quillora-server.exe");
-    fs::copy_file(QUILLORA_SHELL_EXE, dir / "quillora.exe");
-    fs::create_directories(dir / "dist-h5");
-    std::ofstream(dir / "dist-h5" / "index.html") << "<!doctype html><title>澄墨轩</title>";
-    fs::create_directories(dir / "config");
-    fs::create_directories(dir / "data");
-    return dir;
 }
 
 // Sends one request and reads the whole reply (the request asks the service to close).
@@ -145,50 +132,15 @@ TEST(WindowsLauncher, AMissingServiceFailsWithTheSystemsFileNotFoundText) {
     fs::remove_all(dir);
 }
 
-// This environment with the shell's folders moved into `dir` (LOCALAPPDATA replaced, not
-// added twice) and its dialogs turned into lines on standard error.
-Environment shell_environment(const fs::path& dir) {
-    Environment env;
-    for (auto& entry : current_environment()) {
-        if (_stricmp(entry.first.c_str(), "LOCALAPPDATA") != 0) env.push_back(entry);
-    }
-    env.insert(env.end(), {{"LOCALAPPDATA", path_text(dir / "local")},
-                           {"QUILLORA_CONFIG_DIR", path_text(dir / "config")},
-                           {"QUILLORA_DATA_DIR", path_text(dir / "data")},
-                           {"QUILLORA_TEST_NO_DIALOGS", "1"}});
-    return env;
-}
-
-// Wine has no WebView2: the whole shell starts the service, fails to open its window,
-// writes the crash log under LOCALAPPDATA and ends with status 1, taking the service along.
-TEST(WindowsShell, StartWithoutWebView2IsReportedAndEndsWithStatusOne) {
-    const fs::path dir = lay_out("no-webview2");
-    auto events = std::make_shared<ServiceEventChannel>();
-    auto shell = start_child(LaunchSettings{dir / "quillora.exe", shell_environment(dir)}, events);
-    ASSERT_TRUE(shell) << shell.error();
-    const Finished done = collect(*events);
-    EXPECT_EQ(done.exit_code, 1) << done.stderr_text;
-
-    const std::string log = read_file(dir / "local" / "quillora" / "crash.log");
-    EXPECT_EQ(log,
-              "\n===== 澄墨轩 启动失败 =====\n[启动失败] 程序启动失败，原因：runtime error: "
-              "Could not find the webview runtime, make sure it is installed\n\n");
-    // The notice came first, then the report naming the log.
-    const auto notice = done.stderr_text.find("Could not find the WebView2 Runtime.");
-    const auto report = done.stderr_text.find("（日志已写入：" + path_text(dir / "local" / "quillora" / "crash.log"));
-    EXPECT_NE(notice, std::string::npos) << done.stderr_text;
-    EXPECT_NE(report, std::string::npos) << done.stderr_text;
-    EXPECT_LT(notice, report);
-    fs::remove_all(dir);
-}
-
 // The shipped program shows its dialogs whatever the environment says: the variable that
-// turns them into lines on standard error (as the test shell above does) is not in it.
+// turns them into lines on standard error (as the test shell does) is not in it. A layout
+// without the service fails to start, which ends in the failure report's dialog.
 TEST(WindowsShell, TheShippedProgramIgnoresTheTestsDialogSwitch) {
     const fs::path dir = lay_out("shipped");
     fs::copy_file(QUILLORA_SHIPPED_SHELL_EXE, dir / "quillora.exe", fs::copy_options::overwrite_existing);
+    fs::remove(dir / "quillora-server.exe");
     auto events = std::make_shared<ServiceEventChannel>();
-    auto shell = start_child(LaunchSettings{dir / "quillora.exe", shell_environment(dir)}, events);
+    auto shell = start_child(LaunchSettings{dir / "quillora.exe", test_shell_environment(dir)}, events);
     ASSERT_TRUE(shell) << shell.error();
 
     std::mutex mutex;
@@ -203,12 +155,14 @@ TEST(WindowsShell, TheShippedProgramIgnoresTheTestsDialogSwitch) {
         std::lock_guard lock(mutex);
         return stderr_text.find(text) != std::string::npos;
     };
-    // Past the runtime check, the notice is due; give it time to turn into a line if it would.
-    for (int i = 0; i < 300 && !seen("WebView2: no WebView2 runtime is registered"); ++i) Sleep(100);
+    // Past the failed start the report is due; give it time to turn into a line if it would.
+    for (int i = 0; i < 300 && !seen("service not ready after"); ++i) Sleep(100);
+    for (int i = 0; i < 100 && !fs::exists(dir / "local" / "quillora" / "crash.log"); ++i) Sleep(100);
     Sleep(2000);
     shell.value()->kill();
     drain.join();
-    EXPECT_TRUE(seen("WebView2: no WebView2 runtime is registered")) << stderr_text;
+    EXPECT_TRUE(seen("service not ready after")) << stderr_text;
+    EXPECT_TRUE(fs::exists(dir / "local" / "quillora" / "crash.log"));
     EXPECT_FALSE(seen("(dialog)")) << stderr_text;
     fs::remove_all(dir);
 }

@@ -49,7 +49,10 @@ class RuntimeLoader : public ::testing::Test {
 public:
     void SetUp() override {
         // A Chinese folder name too: a user profile "C:\Users\张三" holds the per-user runtime.
-        root_ = test::fresh_dir("webview2") / fs::path(L"\u5f20\u4e09");
+        // A folder of its own each time: a loaded runtime stays loaded (and its files locked)
+        // for the life of the process.
+        static int run = 0;
+        root_ = test::fresh_dir("webview2-" + std::to_string(++run)) / fs::path(L"\u5f20\u4e09");
         key_root_ = L"Software\\QuilloraTests\\" + std::to_wstring(GetCurrentProcessId());
         SetEnvironmentVariableW(L"QUILLORA_FAKE_WEBVIEW2_ENTRY", nullptr);
         SetEnvironmentVariableW(L"QUILLORA_FAKE_WEBVIEW2_FOLDER", nullptr);
@@ -65,14 +68,17 @@ public:
         const fs::path folder = root_ / name / L"Application" / version;
         fs::create_directories(folder / L"EBWebView" / L"x64");
         if (dll) fs::copy_file(QUILLORA_FAKE_RUNTIME_DLL, folder / L"EBWebView" / L"x64" / L"EmbeddedBrowserWebView.dll");
+        // The updater's record of the folder (the second source; the documented "pv" value
+        // is covered by webview2_detection_test.cpp).
         const std::wstring value = folder.native();
-        EXPECT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, (key_root_ + L"\\" + name).c_str(), L"EBWebView", REG_SZ,
-                                  value.c_str(), DWORD((value.size() + 1) * sizeof(wchar_t))),
+        const std::wstring key = key_root_ + L"\\" + name + L"\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+        EXPECT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), L"EBWebView", REG_SZ, value.c_str(),
+                                  DWORD((value.size() + 1) * sizeof(wchar_t))),
                   ERROR_SUCCESS);
         return folder;
     }
     std::vector<RuntimeRegistryPlace> places() const {
-        return {{HKEY_CURRENT_USER, key_root_ + L"\\machine", 0}, {HKEY_CURRENT_USER, key_root_ + L"\\user", 0}};
+        return {{HKEY_CURRENT_USER, key_root_ + L"\\machine", 0, {}}, {HKEY_CURRENT_USER, key_root_ + L"\\user", 0, {}}};
     }
     fs::path program_folder() {
         const fs::path dir = root_ / L"program";
@@ -104,6 +110,19 @@ TEST_F(RuntimeLoader, FindsLoadsAndCallsTheNewestRegisteredRuntimeWithTheUserDat
     EXPECT_EQ(handler.result, static_cast<HRESULT>(0x8007FA4E));
     EXPECT_EQ(env_text(L"QUILLORA_FAKE_WEBVIEW2_ENTRY"), L"runtime 1 0");
     EXPECT_EQ(env_text(L"QUILLORA_FAKE_WEBVIEW2_FOLDER"), data_folder);
+}
+
+// The runtime's threads may outlive the objects that started them: its DLL stays loaded for
+// the life of the process, also after the loader is gone.
+TEST_F(RuntimeLoader, TheRuntimeIsNeverUnloaded) {
+    const fs::path folder = install(L"user", L"120.0.2210.91");
+    const fs::path dll = folder / L"EBWebView" / L"x64" / L"EmbeddedBrowserWebView.dll";
+    {
+        EnvironmentLoader loader;
+        ASSERT_FALSE(loader.load(program_folder(), places()));
+        EXPECT_NE(GetModuleHandleW(dll.c_str()), nullptr);
+    }
+    EXPECT_NE(GetModuleHandleW(dll.c_str()), nullptr);
 }
 
 TEST_F(RuntimeLoader, ALoaderBesideTheProgramIsPreferred) {

@@ -2,6 +2,7 @@
 // its silence) decides when the window goes.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -76,6 +77,36 @@ TEST_F(AppWindowTest, PageThatNeverAnswersIsClosedWithinFourSeconds) {
     EXPECT_EQ(app.wait_exit(4s), 0) << app.stderr_text();
     EXPECT_GE(std::chrono::steady_clock::now() - asked, 2900ms);
     EXPECT_NE(app.stderr_text().find("the page did not answer the close request"), std::string::npos);
+}
+
+// A session manager (or `kill`) ends the program with SIGTERM: the page is asked like for the
+// close button, so unsaved text is kept, and a silent page does not keep the program.
+TEST_F(AppWindowTest, SigtermIsACloseRequest) {
+    {
+        SCOPED_TRACE("the page asks the user, who stays");
+        AppUnderTest app(QUILLORA_SHELL_PATH, FAKE_SERVICE_PATH, CLOSE_PAGE_PATH);
+        use_close_page(app, "stay");
+        const pid_t pid = app.start(x_.display_name());
+        auto window = main_window(pid);
+        ASSERT_TRUE(window) << app.stderr_text();
+        ASSERT_TRUE(title_becomes(*window, "ready")) << x_.title(*window);
+        ::kill(pid, SIGTERM);
+        EXPECT_TRUE(title_becomes(*window, "stayed 1", 5s)) << x_.title(*window);
+        std::this_thread::sleep_for(3500ms);
+        EXPECT_FALSE(app.wait_exit(10ms)) << app.stderr_text();
+    }
+    {
+        SCOPED_TRACE("a page that never answers");
+        AppUnderTest app(QUILLORA_SHELL_PATH, FAKE_SERVICE_PATH, BRIDGE_PAGE_PATH);
+        const pid_t pid = app.start(x_.display_name());
+        auto window = main_window(pid);
+        ASSERT_TRUE(window) << app.stderr_text();
+        ASSERT_TRUE(wait_until([&] { return x_.title(*window).starts_with("s=0 h=0"); }, 15s)) << x_.title(*window);
+        ::kill(pid, SIGTERM);
+        EXPECT_EQ(app.wait_exit(5s), 0) << app.stderr_text();
+        EXPECT_NE(app.stderr_text().find("SIGTERM: closing as if the window were closed"), std::string::npos);
+        EXPECT_TRUE(wait_until([&] { return app.service_processes().empty(); }, 3s));
+    }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "platform/gtk/gtk_backend.h"
 
+#include <glib-unix.h>
+
 #include <chrono>
+#include <csignal>
 #include <iostream>
 
 #include "platform/gtk/gtk_menu.h"
@@ -36,7 +39,11 @@ int GtkBackend::run(const std::function<void()>& on_ready, const std::function<v
     // The start-up step is the first thing the loop does, ahead of any other event.
     g_idle_add_full(G_PRIORITY_HIGH, run_ready, const_cast<std::function<void()>*>(&on_ready),
                     nullptr);
+    // A session manager or `kill` ends the program with SIGTERM: that is a close request like
+    // the window's close button, so the page can keep its unsaved text.
+    const guint terminate = g_unix_signal_add(SIGTERM, on_terminate_signal, this);
     gtk_main();
+    g_source_remove(terminate);
     on_exit();
     return exit_status_;
 }
@@ -117,6 +124,7 @@ Status GtkBackend::open_main_window(const std::string& url) {
     g_signal_connect(view, "create", G_CALLBACK(on_create_web_view), this);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
     app_port_ = loopback_port(url).value_or(0);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -155,6 +163,12 @@ gboolean GtkBackend::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
     return TRUE;  // the window stays until the page has had its say
 }
 
+gboolean GtkBackend::on_terminate_signal(gpointer self) {
+    std::cerr << "[quillora] SIGTERM: closing as if the window were closed\n";
+    static_cast<GtkBackend*>(self)->request_close();
+    return G_SOURCE_CONTINUE;
+}
+
 void GtkBackend::request_close() {
     if (window_ == nullptr) return request_exit(0);
     apply(close_guard_.close_requested(std::chrono::steady_clock::now()));
@@ -170,10 +184,13 @@ void GtkBackend::apply(CloseStep step) {
             return;
         case CloseStep::AskPage:
             evaluate_script(product::kMainWindowLabel, kBeforeCloseScript);
+            [[fallthrough]];
+        case CloseStep::ArmTimer: {
             if (close_timer_ != 0) g_source_remove(close_timer_);
-            close_timer_ = g_timeout_add(static_cast<guint>(kCloseAnswerTimeout.count()),
-                                         on_close_timer, this);
+            const auto left = close_guard_.time_left(std::chrono::steady_clock::now());
+            close_timer_ = g_timeout_add(static_cast<guint>(left.count()), on_close_timer, this);
             return;
+        }
         case CloseStep::Close:
             // Not from inside the page's own message handler: the view goes with the window.
             g_idle_add(on_close_now, this);
@@ -184,10 +201,9 @@ void GtkBackend::apply(CloseStep step) {
 gboolean GtkBackend::on_close_timer(gpointer self) {
     auto* backend = static_cast<GtkBackend*>(self);
     backend->close_timer_ = 0;
-    if (backend->close_guard_.state() == CloseGuard::State::Asking) {
-        std::cerr << "[quillora] the page did not answer the close request; closing\n";
-    }
-    backend->apply(backend->close_guard_.timer_fired(std::chrono::steady_clock::now()));
+    const CloseStep step = backend->close_guard_.timer_fired(std::chrono::steady_clock::now());
+    if (step == CloseStep::Close) std::cerr << "[quillora] the page did not answer the close request; closing\n";
+    backend->apply(step);
     return G_SOURCE_REMOVE;
 }
 
@@ -244,8 +260,21 @@ GtkWidget* GtkBackend::on_create_web_view(WebKitWebView*, WebKitNavigationAction
     return nullptr;
 }
 
+void GtkBackend::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
+                                           gpointer self) {
+    auto* backend = static_cast<GtkBackend*>(self);
+    std::cerr << "[quillora] the page's process ended; reloading\n";
+    backend->apply(backend->close_guard_.page_lost(std::chrono::steady_clock::now()));
+    webkit_web_view_reload(view);
+}
+
 void GtkBackend::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
     auto* backend = static_cast<GtkBackend*>(self);
+    // A new document replaces the one that was asked to close (or that reported unsaved
+    // text); it reports its own state.
+    if (event == WEBKIT_LOAD_STARTED) {
+        backend->apply(backend->close_guard_.page_lost(std::chrono::steady_clock::now()));
+    }
 #ifdef QUILLORA_TEST_HOOKS
     // Test builds only: a journey script drives the real client page the way a user would,
     // without pixel positions. A shipped build never runs a script named by its environment.

@@ -32,6 +32,7 @@ public:
     Status open_url(const std::string& url) override;
     Result<std::vector<std::string>> open_dialog(const OpenDialogOptions& options) override;
     void answer_close(CloseAnswer answer) override;
+    void report_unsaved(bool unsaved) override { close_guard_.page_reported_unsaved(unsaved); }
 
 private:
     void request_close();
@@ -47,6 +48,8 @@ private:
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_close_timer(gpointer self);
+    static gboolean on_terminate_signal(gpointer self);
+    static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
     static gboolean on_close_now(gpointer self);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self);

@@ -3,8 +3,6 @@
 namespace quillora::win32 {
 namespace {
 
-constexpr UINT_PTR kAnswerTimer = 0x51C1;
-
 std::chrono::steady_clock::time_point now() { return std::chrono::steady_clock::now(); }
 
 }  // namespace
@@ -16,7 +14,7 @@ CloseMessages::CloseMessages(HWND window, Actions actions)
 
 std::optional<LRESULT> CloseMessages::handle(UINT message, WPARAM wparam, LPARAM) {
     if (message == close_now_message_ && close_now_message_ != 0) {
-        KillTimer(window_, kAnswerTimer);
+        KillTimer(window_, kCloseAnswerTimerId);
         ShutdownBlockReasonDestroy(window_);
         actions_.close_window();
         return 0;
@@ -26,20 +24,28 @@ std::optional<LRESULT> CloseMessages::handle(UINT message, WPARAM wparam, LPARAM
             apply(guard_.close_requested(now()));
             return 0;
         case WM_TIMER:
-            if (wparam != kAnswerTimer) return std::nullopt;
-            KillTimer(window_, kAnswerTimer);
+            if (wparam != kCloseAnswerTimerId) return std::nullopt;
+            KillTimer(window_, kCloseAnswerTimerId);
             apply(guard_.timer_fired(now()));
             return 0;
         case WM_QUERYENDSESSION:
-            // The session may end only once the page has let go; until then Windows shows
-            // the reason beside the program and the user decides.
+            // Nothing unsaved: the session (or an installer's restart manager, which sends
+            // ENDSESSION_CLOSEAPP) may go on at once, and WM_ENDSESSION closes the window.
+            if (guard_.may_end_session()) return TRUE;
+            // Otherwise only once the page has let go; until then Windows shows the reason
+            // beside the program and the user decides.
             apply(guard_.close_requested(now()));
             if (guard_.state() == CloseGuard::State::Closing) return TRUE;
             ShutdownBlockReasonCreate(window_, L"澄墨轩正在保存未保存的文字 / Quillora is keeping unsaved text");
             return FALSE;
         case WM_ENDSESSION:
-            // The session ends whatever the page says: what it stored by now is what stays.
-            if (wparam != FALSE) actions_.close_window();
+            // The session ends (or the restart manager closes the program) whatever the page
+            // says: what it stored by now is what stays. The window goes now, since the
+            // process may be ended as soon as this returns; the service dies with its job.
+            if (wparam != FALSE) {
+                KillTimer(window_, kCloseAnswerTimerId);
+                actions_.close_window();
+            }
             return 0;
         default:
             return std::nullopt;
@@ -51,14 +57,19 @@ void CloseMessages::page_answered(CloseAnswer answer) {
     apply(guard_.page_answered(answer, now()));
 }
 
+void CloseMessages::page_lost() { apply(guard_.page_lost(now())); }
+
 void CloseMessages::apply(CloseStep step) {
     switch (step) {
         case CloseStep::Nothing:
-            if (guard_.state() != CloseGuard::State::Asking) KillTimer(window_, kAnswerTimer);
+            if (guard_.state() != CloseGuard::State::Asking) KillTimer(window_, kCloseAnswerTimerId);
             return;
         case CloseStep::AskPage:
             actions_.ask_page();
-            SetTimer(window_, kAnswerTimer, static_cast<UINT>(kCloseAnswerTimeout.count()), nullptr);
+            [[fallthrough]];
+        case CloseStep::ArmTimer:
+            // The same id replaces a running timer.
+            SetTimer(window_, kCloseAnswerTimerId, static_cast<UINT>(guard_.time_left(now()).count()), nullptr);
             return;
         case CloseStep::Close:
             // Posted: the answer may come from inside the web view's own message handler,

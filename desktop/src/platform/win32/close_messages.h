@@ -10,6 +10,9 @@
 
 namespace quillora::win32 {
 
+// The id of the window timer that waits for the page's answer.
+inline constexpr UINT_PTR kCloseAnswerTimerId = 0x51C1;
+
 class CloseMessages {
 public:
     struct Actions {
@@ -26,6 +29,10 @@ public:
     std::optional<LRESULT> handle(UINT message, WPARAM wparam, LPARAM lparam);
     // The page's answer through the bridge.
     void page_answered(CloseAnswer answer);
+    // The page's report of unsaved text, which decides whether the session may end at once.
+    void page_reported_unsaved(bool unsaved) { guard_.page_reported_unsaved(unsaved); }
+    // The page was replaced or its process died.
+    void page_lost();
 
     CloseGuard::State state() const { return guard_.state(); }
 

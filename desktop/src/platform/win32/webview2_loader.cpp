@@ -18,9 +18,9 @@ HMODULE load_exactly(const std::filesystem::path& file) {
 
 }  // namespace
 
-EnvironmentLoader::~EnvironmentLoader() {
-    if (module_ != nullptr) FreeLibrary(module_);
-}
+// The module is never unloaded: the runtime starts threads of its own that may still run
+// while the process ends, and code unmapped under them would crash the exit.
+EnvironmentLoader::~EnvironmentLoader() = default;
 
 std::optional<RuntimeFailure> EnvironmentLoader::load(const std::filesystem::path& program_folder,
                                                       const std::vector<RuntimeRegistryPlace>& places) {
@@ -34,8 +34,7 @@ std::optional<RuntimeFailure> EnvironmentLoader::load(const std::filesystem::pat
         }
         from_loader_ = export_of<webview2::CreateEnvironmentWithOptions>(module_, "CreateCoreWebView2EnvironmentWithOptions");
         if (from_loader_ == nullptr) {
-            FreeLibrary(module_);
-            module_ = nullptr;
+            module_ = nullptr;  // stays loaded (see the destructor)
             return RuntimeFailure{RuntimeProblem::CannotLoad,
                                   utf8_from_wide(beside.native()) + " has no CreateCoreWebView2EnvironmentWithOptions"};
         }
@@ -53,8 +52,7 @@ std::optional<RuntimeFailure> EnvironmentLoader::load(const std::filesystem::pat
     }
     from_runtime_ = export_of<InternalCreate>(module_, "CreateWebViewEnvironmentWithOptionsInternal");
     if (from_runtime_ == nullptr) {
-        FreeLibrary(module_);
-        module_ = nullptr;
+        module_ = nullptr;  // stays loaded (see the destructor)
         return RuntimeFailure{RuntimeProblem::CannotLoad, dll_text + " has no CreateWebViewEnvironmentWithOptionsInternal"};
     }
     source_ = dll_text + " (runtime " + runtime_version_text(runtime.version) + ")";

@@ -14,7 +14,9 @@ target_link_libraries(quillora_shell PUBLIC nlohmann_json::nlohmann_json Threads
 target_compile_options(quillora_shell PRIVATE -Wall -Wextra)
 
 add_library(quillora_win32 STATIC
+  ${_win32}/browser_launch.cpp
   ${_win32}/close_messages.cpp
+  ${_win32}/fallback_window.cpp
   ${_win32}/webview2_host.cpp
   ${_win32}/webview2_loader.cpp
   ${_win32}/webview2_runtime.cpp
@@ -26,7 +28,8 @@ target_compile_options(quillora_win32 PRIVATE -Wall -Wextra)
 set(QUILLORA_ICON ${CMAKE_CURRENT_SOURCE_DIR}/icons/icon.ico)
 set(QUILLORA_MANIFEST ${_win32}/quillora.manifest)
 configure_file(${_win32}/quillora.rc.in ${CMAKE_CURRENT_BINARY_DIR}/quillora.rc @ONLY)
-add_executable(quillora WIN32 ${_win32}/main.cpp ${_win32}/dialogs_shown.cpp ${CMAKE_CURRENT_BINARY_DIR}/quillora.rc)
+add_executable(quillora WIN32 ${_win32}/main.cpp ${_win32}/dialogs_shown.cpp ${_win32}/creation_deadline_fixed.cpp
+  ${CMAKE_CURRENT_BINARY_DIR}/quillora.rc)
 target_link_libraries(quillora PRIVATE quillora_win32)
 target_link_options(quillora PRIVATE -municode)
 

@@ -1,17 +1,21 @@
 #include "platform/win32/win32_backend.h"
 
-#include <commctrl.h>
 #include <shellapi.h>
 #include <shobjidl.h>
 #include <urlmon.h>
 
 #include <iostream>
 
+#include "platform/win32/browser_launch.h"
 #include "platform/win32/win_error.h"
+#include "shell/browser_fallback.h"
 #include "shell/crash_report.h"
 #include "shell/env.h"
 #include "shell/install_layout.h"
+#include "shell/menu_language.h"
 #include "shell/navigation_policy.h"
+#include "shell/page_reload_notice.h"
+#include "shell/portable_mode.h"
 #include "shell/product.h"
 #include "shell/startup_messages.h"
 #include "shell/wide_text.h"
@@ -21,6 +25,8 @@ namespace {
 
 constexpr const wchar_t* kWindowClass = L"QuilloraMainWindow";
 constexpr UINT kBridgeCallMessage = WM_APP + 1;
+constexpr UINT kPageReloadedMessage = WM_APP + 2;
+constexpr UINT kViewLostMessage = WM_APP + 3;
 
 // Logical pixels to the window's physical ones.
 int scaled(int logical, HWND window) {
@@ -38,16 +44,16 @@ SIZE outer_size(int width, int height, HWND window, bool has_menu) {
 
 std::wstring web_view_data_folder() {
     // Beside the program is read-only once installed under Program Files.
-    const auto base = local_app_data(process_env());
+    const auto base = local_app_data(shell_environment());
     if (!base) return {};
     return (*base / "quillora" / "WebView2").wstring();
 }
 
-HRESULT CALLBACK notice_callback(HWND, UINT notification, WPARAM, LPARAM lparam, LONG_PTR) {
-    if (notification == TDN_HYPERLINK_CLICKED) {
-        ShellExecuteW(nullptr, L"open", reinterpret_cast<LPCWSTR>(lparam), nullptr, nullptr, SW_SHOWNORMAL);
-    }
-    return S_OK;
+std::filesystem::path temp_folder() {
+    std::error_code ec;
+    auto temp = std::filesystem::temp_directory_path(ec);
+    if (ec) temp.clear();
+    return temp;
 }
 
 }  // namespace
@@ -79,6 +85,7 @@ int Win32Backend::run(const std::function<void()>& on_ready, const std::function
 
 void Win32Backend::request_exit(int status) {
     exit_status_ = status;
+    fallback_.close();
     if (window_ != nullptr) {
         quit_on_destroy_ = false;
         DestroyWindow(window_);
@@ -102,13 +109,16 @@ Status Win32Backend::open_main_window(const std::string& url) {
 
     const auto program = program_path();
     if (!program) return program.failure();
-    if (auto problem = environments_.load(program.value().parent_path(), runtime_registry_places())) {
+    url_ = url;
+    app_port_ = loopback_port(url).value_or(0);
+    // Without the web view the app still runs, in a browser: nothing here ends the start.
+    if (auto problem = environments_.load(program.value().parent_path(), runtime_registry_places(process_env()))) {
         std::cerr << "[quillora] WebView2: " << problem->detail << "\n" << std::flush;
         if (problem->problem == RuntimeProblem::NotInstalled) {
-            show_runtime_notice();
-            return Failure{kRuntimeMissing, true};
+            return open_in_browser(FallbackReason::RuntimeMissing,
+                                   std::string(kRuntimeMissing) + " (" + problem->detail + ")");
         }
-        return Failure{std::string(kRuntimeUnloadable) + problem->detail, true};
+        return open_in_browser(FallbackReason::WebViewFailed, std::string(kRuntimeUnloadable) + problem->detail);
     }
     std::cerr << "[quillora] WebView2 from " << environments_.source() << "\n";
 
@@ -132,23 +142,34 @@ Status Win32Backend::open_main_window(const std::string& url) {
                                          [this] {
                                              if (window_ != nullptr) DestroyWindow(window_);
                                          }});
-    app_port_ = loopback_port(url).value_or(0);
     menu_given_to_window_ = true;
 
     const std::string bridge = bridge_init_script("window.chrome.webview.postMessage(message)");
+    WebViewHost::Options options;
+    options.deadline = webview_creation_deadline();
+#ifndef NDEBUG
+    options.developer_tools = true;
+#endif
     auto created = web_view_.create(
         environments_, window_, web_view_data_folder(), bridge,
         {[this](const std::string& source, const std::string& message) { on_page_message(source, message); },
          [this](UINT key) { return on_page_key(key); },
-         [this](const std::string& target, bool user) { return on_navigation(target, user); }});
+         [this](const std::string& target, bool user) { return on_navigation(target, user); },
+         [this] {
+             if (close_messages_) close_messages_->page_lost();
+         },
+         [this] { PostMessageW(window_, kPageReloadedMessage, 0, 0); },
+         [this] { PostMessageW(window_, kViewLostMessage, 0, 0); }},
+        options);
     if (!created) {
-        // A failed start leaves no window behind; its end must not end the loop before the
-        // failure report has been shown.
+        // The window goes (its end must not end the loop); the app goes on in a browser.
+        std::cerr << "[quillora] " << created.error() << "\n" << std::flush;
         quit_on_destroy_ = false;
         DestroyWindow(window_);
         window_ = nullptr;
         quit_on_destroy_ = true;
-        return created;
+        close_messages_.reset();
+        return open_in_browser(FallbackReason::WebViewFailed, created.error());
     }
     ShowWindow(window_, SW_SHOWNORMAL);
     UpdateWindow(window_);
@@ -177,6 +198,12 @@ LRESULT Win32Backend::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             return 0;
         case kBridgeCallMessage:
             run_pending_call();
+            return 0;
+        case kPageReloadedMessage:
+            show_page_reloaded_notice();
+            return 0;
+        case kViewLostMessage:
+            on_view_lost();
             return 0;
         case WM_MOVE:
             web_view_.notify_moved();
@@ -276,6 +303,60 @@ void Win32Backend::answer_close(CloseAnswer answer) {
     if (close_messages_) close_messages_->page_answered(answer);
 }
 
+void Win32Backend::report_unsaved(bool unsaved) {
+    if (close_messages_) close_messages_->page_reported_unsaved(unsaved);
+}
+
+Status Win32Backend::open_in_browser(FallbackReason reason, const std::string& detail) {
+    append_log_entry(fallback_log_entry(reason, detail) + "\n", crash_log_candidates(shell_environment(), temp_folder()),
+                     std::cerr);
+    const bool opened = launch_browser();
+    const auto notice = fallback_notice(choose_menu_language(process_env()), reason, url_, opened);
+    return fallback_.show(notice, {[this] { launch_browser(); },
+                                   [this] { request_exit(0); },
+                                   [this](const std::string& link) {
+                                       if (auto done = open_url(link); !done) std::cerr << "[quillora] " << done.error() << '\n';
+                                   }});
+}
+
+bool Win32Backend::launch_browser() {
+    const auto base = local_app_data(shell_environment());
+    const auto profile = edge_app_profile(base ? *base : temp_folder());
+    const BrowserUsed used = open_app_in_browser(url_, profile, system_browser_ops(), std::cerr);
+    std::cerr << "[quillora] the app is open in "
+              << (used == BrowserUsed::Edge             ? "Microsoft Edge"
+                  : used == BrowserUsed::DefaultBrowser ? "the default browser"
+                                                        : "no browser")
+              << ": " << url_ << '\n'
+              << std::flush;
+    return used != BrowserUsed::None;
+}
+
+// The view's browser process ended: the view cannot come back, the app goes on in a browser.
+void Win32Backend::on_view_lost() {
+    if (window_ == nullptr) return;
+    web_view_.close();
+    quit_on_destroy_ = false;
+    DestroyWindow(window_);
+    window_ = nullptr;
+    quit_on_destroy_ = true;
+    close_messages_.reset();
+    if (auto shown = open_in_browser(FallbackReason::WebViewFailed, "the web view's browser process ended"); !shown) {
+        std::cerr << "[quillora] " << shown.error() << '\n';
+        request_exit(1);
+    }
+}
+
+void Win32Backend::show_page_reloaded_notice() {
+    const std::string text = page_reloaded_notice(choose_menu_language(process_env()));
+    if (dialogs_suppressed()) {
+        std::cerr << "[quillora] (dialog) " << text << "\n" << std::flush;
+        return;
+    }
+    MessageBoxW(window_, wide_from_utf8(text).c_str(), wide_from_utf8(product::kBrand).c_str(),
+                MB_OK | MB_ICONINFORMATION);
+}
+
 bool Win32Backend::on_navigation(const std::string& url, bool user_initiated) {
     switch (decide_navigation(url, app_port_, user_initiated)) {
         case NavigationDecision::Allow:
@@ -318,28 +399,6 @@ void Win32Backend::show_error_box(const std::string& title, const std::string& t
     }
     MessageBoxW(nullptr, wide_from_utf8(text).c_str(), wide_from_utf8(title).c_str(),
                 MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
-}
-
-void Win32Backend::show_runtime_notice() {
-    static const wchar_t* kText =
-        L"Could not find the WebView2 Runtime.\n\n"
-        L"Make sure it is installed or download it from "
-        L"<A HREF=\"https://developer.microsoft.com/microsoft-edge/webview2/\">"
-        L"https://developer.microsoft.com/microsoft-edge/webview2/</A>\n\n"
-        L"You may have it installed on another user account, but it is not available for this one.";
-    if (dialogs_suppressed()) {
-        std::cerr << "[quillora] (dialog) Error\n" << utf8_from_wide(kText) << "\n" << std::flush;
-        return;
-    }
-    TASKDIALOGCONFIG config{};
-    config.cbSize = sizeof config;
-    config.dwFlags = TDF_ENABLE_HYPERLINKS;
-    config.dwCommonButtons = TDCBF_OK_BUTTON;
-    config.pszWindowTitle = L"Error";
-    config.pszMainIcon = TD_ERROR_ICON;
-    config.pszContent = kText;
-    config.pfCallback = notice_callback;
-    TaskDialogIndirect(&config, nullptr, nullptr, nullptr);
 }
 
 Status Win32Backend::set_window_title(const std::string& title) {

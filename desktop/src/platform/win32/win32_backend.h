@@ -3,6 +3,7 @@
 // system's dialogs and link handler.
 #include <windows.h>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "platform/win32/close_messages.h"
+#include "platform/win32/fallback_window.h"
 #include "platform/win32/webview2_host.h"
 #include "platform/win32/win32_menu.h"
 #include "shell/backend.h"
@@ -43,8 +45,13 @@ public:
     Status open_url(const std::string& url) override;
     Result<std::vector<std::string>> open_dialog(const OpenDialogOptions& options) override;
     void answer_close(CloseAnswer answer) override;
+    void report_unsaved(bool unsaved) override;
 
 private:
+    // The app in a browser, with the small window that says so; the reason goes to the log.
+    Status open_in_browser(FallbackReason reason, const std::string& detail);
+    bool launch_browser();
+    void on_view_lost();
     bool on_navigation(const std::string& url, bool user_initiated);
     static LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
@@ -53,7 +60,7 @@ private:
     void on_page_message(const std::string& source, const std::string& message);
     void run_pending_call();
     void press_in_page(StandardAction action);
-    void show_runtime_notice();
+    void show_page_reloaded_notice();
 
     int exit_status_ = 0;
     NativeMenu menu_;
@@ -67,10 +74,16 @@ private:
     WebViewHost web_view_;
     std::optional<CloseMessages> close_messages_;
     std::uint16_t app_port_ = 0;
+    std::string url_;
+    FallbackWindow fallback_;
 };
 
 // Whether dialogs are replaced by lines on standard error (see kNoDialogsVariable). Each
 // program links its own answer: dialogs_shown.cpp (always false) or the tests' one.
 bool dialogs_suppressed();
+
+// How long the web view may take to be created: kWebViewCreationDeadline in the shipped
+// program; the tests' build may shorten it (creation_deadline_*.cpp).
+std::chrono::milliseconds webview_creation_deadline();
 
 }  // namespace quillora::win32

@@ -32,3 +32,8 @@ export type CloseAnswer = 'close' | 'wait' | 'stay';
 export async function answerClose(action: CloseAnswer): Promise<void> {
   await invoke('window.answerClose', { action });
 }
+
+/** Tells the shell whether the page holds typed text that is not saved yet. */
+export async function setUnsaved(unsaved: boolean): Promise<void> {
+  await invoke('window.setUnsaved', { unsaved });
+}

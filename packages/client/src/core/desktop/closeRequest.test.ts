@@ -1,5 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { BEFORE_CLOSE_EVENT, installCloseListener, setCloseHandler } from './closeRequest';
+import {
+  BEFORE_CLOSE_EVENT,
+  installCloseListener,
+  reportUnsaved,
+  resetUnsavedReportForTest,
+  setCloseHandler,
+} from './closeRequest';
 
 // The shell side of the bridge, faked: it records what the page answers.
 const invoke = vi.fn(async () => null);
@@ -40,5 +46,34 @@ describe('the close request from the shell', () => {
     older();
     askToClose();
     expect(newer).toHaveBeenCalled();
+  });
+});
+
+describe('the unsaved-text report to the shell', () => {
+  beforeEach(() => resetUnsavedReportForTest());
+
+  it('sends only changes, starting from clean', () => {
+    for (const unsaved of [false, true, true, false, false, true]) reportUnsaved(unsaved);
+    expect(invoke.mock.calls).toEqual([
+      ['window.setUnsaved', { unsaved: true }],
+      ['window.setUnsaved', { unsaved: false }],
+      ['window.setUnsaved', { unsaved: true }],
+    ]);
+  });
+
+  it('sends the same state again after a report failed', async () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+    invoke.mockRejectedValueOnce(new Error('bridge gone'));
+    reportUnsaved(true);
+    await vi.waitFor(() => expect(error).toHaveBeenCalled());
+    reportUnsaved(true);
+    expect(invoke).toHaveBeenCalledTimes(2);
+    error.mockRestore();
+  });
+
+  it('is skipped in a plain browser', () => {
+    delete window.__QUILLORA_BRIDGE__;
+    reportUnsaved(true);
+    expect(invoke).not.toHaveBeenCalled();
   });
 });

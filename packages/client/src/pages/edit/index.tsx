@@ -3,7 +3,7 @@ import { useT } from '../../core/i18n';
 import { LayoutShell } from '../../core/layout/LayoutShell';
 import { useUiStore } from '../../core/layout/uiStore';
 import { usePageQuery } from '../../core/router';
-import { setCloseHandler } from '../../core/desktop/closeRequest';
+import { reportUnsaved, setCloseHandler } from '../../core/desktop/closeRequest';
 import { setHomeHandler } from '../../core/router';
 import { client } from '../../core/rpc';
 import { Spinner } from '../../core/ui/Spinner';
@@ -164,6 +164,9 @@ export default function DocumentEditPage() {
     useEditorStatusStore.getState().syncEditorState(dirty, saving, saveLatest, discard);
   }, [dirty, saving, saveLatest, discard]);
   useEffect(() => () => useEditorStatusStore.getState().reset(), []);
+  // The shell lets a shutdown or an installer go ahead at once only while nothing is unsaved.
+  useEffect(() => reportUnsaved(dirty), [dirty]);
+  useEffect(() => () => reportUnsaved(false), []);
 
   // The shell's close request: the typed text is written as a snapshot at once, then the guard
   // answers (close now, or ask first when the text is unsaved).
