@@ -1,6 +1,7 @@
 ; The Windows installer: a per-user install (no administrator rights) of the folder that
 ; scripts/build-windows lays out. Built with Debian's makensis:
-;   makensis -DAPP_DIR=<laid-out folder> -DOUT_FILE=<setup.exe> -DICON=<icon.ico> quillora.nsi
+;   makensis -DAPP_DIR=<laid-out folder> -DOUT_FILE=<setup.exe> -DICON=<icon.ico> -DVERSION=<version> quillora.nsi
+; (the version is the one of cmake/version.cmake, which scripts/build-windows passes)
 ; The program is x86-64 only, and a 64-bit installer also runs where no 32-bit subsystem is
 ; installed (Wine without its i386 part in the tests).
 Target amd64-unicode
@@ -10,7 +11,9 @@ SetCompressor /SOLID lzma
 
 !define PRODUCT "Quillora"
 !define BRAND "澄墨轩"
-!define VERSION "0.1.0"
+!ifndef VERSION
+  !error "VERSION is not given: pass -DVERSION= with the version of cmake/version.cmake"
+!endif
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\app.quillora.desktop"
 !define WEBVIEW2_PAGE "https://developer.microsoft.com/microsoft-edge/webview2/"
 

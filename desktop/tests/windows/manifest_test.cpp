@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "quillora_version.h"
+
 namespace {
 
 TEST(ShippedProgram, CarriesItsManifest) {
@@ -22,7 +24,9 @@ TEST(ShippedProgram, CarriesItsManifest) {
     const std::string manifest(bytes, SizeofResource(exe, resource));
     FreeLibrary(exe);
     for (const char* needed : {"Microsoft.Windows.Common-Controls", "version=\"6.0.0.0\"", "PerMonitorV2",
-                               "<activeCodePage", ">UTF-8</activeCodePage>", "processorArchitecture=\"amd64\""}) {
+                               "<activeCodePage", ">UTF-8</activeCodePage>", "processorArchitecture=\"amd64\"",
+                               // The program's own version, four parts, from cmake/version.cmake.
+                               "name=\"app.quillora.desktop\" version=\"" QUILLORA_VERSION ".0\""}) {
         EXPECT_NE(manifest.find(needed), std::string::npos) << needed << "\n" << manifest;
     }
 }

@@ -26,7 +26,9 @@ target_link_libraries(quillora_win32 PUBLIC quillora_shell ole32 shell32 comctl3
 target_compile_options(quillora_win32 PRIVATE -Wall -Wextra)
 
 set(QUILLORA_ICON ${CMAKE_CURRENT_SOURCE_DIR}/icons/icon.ico)
-set(QUILLORA_MANIFEST ${_win32}/quillora.manifest)
+# The manifest carries the version (four parts, as Windows reads it).
+set(QUILLORA_MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/quillora.manifest)
+configure_file(${_win32}/quillora.manifest.in ${QUILLORA_MANIFEST} @ONLY)
 configure_file(${_win32}/quillora.rc.in ${CMAKE_CURRENT_BINARY_DIR}/quillora.rc @ONLY)
 add_executable(quillora WIN32 ${_win32}/main.cpp ${_win32}/dialogs_shown.cpp ${_win32}/creation_deadline_fixed.cpp
   ${CMAKE_CURRENT_BINARY_DIR}/quillora.rc)
