@@ -36,7 +36,7 @@ TEST_F(AppWindowTest, ClosingWithUnsavedTextOffersSaveAndCloseWhichStoresIt) {
     const pid_t pid = app.start(x_.display_name(), {{"QUILLORA_TEST_PAGE_SCRIPT", CLOSE_JOURNEY}});
     auto window = main_window(pid);
     ASSERT_TRUE(window) << app.stderr_text();
-    ASSERT_TRUE(title_becomes(*window, "journey:ready-to-type", 40s)) << x_.title(*window);
+    ASSERT_TRUE(title_becomes(*window, "journey:ready-to-type", 40s)) << x_.title(*window) << "\n" << app.stderr_text();
     ASSERT_TRUE(x_.type_text(*window, "and typed"));
     ASSERT_TRUE(title_becomes(*window, "journey:typed", 20s)) << x_.title(*window);
 

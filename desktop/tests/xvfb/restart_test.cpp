@@ -25,7 +25,7 @@ TEST_F(AppWindowTest, KilledAndRestartedAppKeepsLanguageAndUnsavedText) {
     const pid_t first = app.start(x_.display_name(), {{"QUILLORA_TEST_PAGE_SCRIPT", RESTART_JOURNEY_1}});
     auto window = main_window(first);
     ASSERT_TRUE(window) << app.stderr_text();
-    ASSERT_TRUE(title_becomes(*window, "journey:ready-to-type", 40s)) << x_.title(*window);
+    ASSERT_TRUE(title_becomes(*window, "journey:ready-to-type", 40s)) << x_.title(*window) << "\n" << app.stderr_text();
     ASSERT_TRUE(x_.type_text(*window, "unsaved words"));
     ASSERT_TRUE(wait_until([&] { return x_.title(*window).starts_with("journey:typed port="); }, 15s))
         << x_.title(*window);
