@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unordered_map>
+
 #include "store/db.h"
-#include "store/index_folding.h"
 #include "support/test_service.h"
 #include "text/text_replace.h"
 
@@ -35,9 +36,13 @@ TEST(TextReplace, MatchesAsTheSearchDoes) {
       {"第一行\n第二行", "行\n第", "行，第", {}, "第一行，第二行", 1},
       {"nothing here", "Holmes", "x", {}, "nothing here", 0},
   };
-  // The folding the index uses, as the service reads it from its tokenizer.
-  TestService svc;
-  const CaseFold& fold = svc.app().db().read([](Connection& c) -> const CaseFold& { return indexCaseFold(c); });
+  // Search and replace are given the same folding; that it is the index's own is tested with
+  // the search. Here: the Latin letters of the cases, with their accented capitals.
+  std::unordered_map<char32_t, char32_t> folds;
+  for (char32_t c = U'A'; c <= U'Z'; ++c) folds[c] = c + 32;
+  folds[U'É'] = U'é';
+  folds[U'Ï'] = U'ï';
+  const CaseFold fold(folds);
   for (const auto& c : cases) {
     auto r = replaceInText(c.text, c.query, c.replacement, fold, c.options);
     EXPECT_EQ(r.text, c.expected) << c.text << " / " << c.query;

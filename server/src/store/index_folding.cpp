@@ -79,9 +79,13 @@ CaseFold readFolding(Connection& c) {
 }  // namespace
 
 const CaseFold& indexCaseFold(Connection& c) {
-  static std::once_flag once;
+  // A lock rather than std::call_once: with the mingw runtime a call_once whose function
+  // throws never returns (GCC bug 66146), which would hang every later search; with the lock a
+  // failure reaches the caller and the next search tries again.
+  static std::mutex lock;
   static std::optional<CaseFold> fold;
-  std::call_once(once, [&] { fold.emplace(readFolding(c)); });
+  std::lock_guard<std::mutex> held(lock);
+  if (!fold) fold.emplace(readFolding(c));
   return *fold;
 }
 
