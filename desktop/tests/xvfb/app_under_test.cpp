@@ -1,5 +1,9 @@
 #include "app_under_test.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -18,6 +22,22 @@ namespace quillora::testing {
 
 namespace fs = std::filesystem;
 
+namespace {
+int system_free_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (fd >= 0) ::close(fd);
+    return port;
+}
+}  // namespace
+
 AppUnderTest::AppUnderTest(const fs::path& shell, const fs::path& service,
                            const fs::path& index_html) {
     static int counter = 0;
@@ -26,6 +46,11 @@ AppUnderTest::AppUnderTest(const fs::path& shell, const fs::path& service,
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "dist-h5");
     fs::create_directories(dir_ / "home");
+    // Each app under test starts on a port the system gives out, remembered as if from an
+    // earlier start: shells of tests run back to back would otherwise all begin at the app's
+    // fixed range and meet the closing sockets of the one before.
+    fs::create_directories(dir_ / "local" / "quillora");
+    std::ofstream(dir_ / "local" / "quillora" / "shell-state.json") << "{\"port\":" << system_free_port() << "}\n";
     fs::copy_file(shell, dir_ / "quillora");
     fs::copy_file(service, dir_ / "quillora-server");
     if (fs::is_directory(index_html)) {
