@@ -41,8 +41,12 @@ function asciiControls(bytes: Uint8Array): number {
   return n;
 }
 
-/** GB18030 read by its byte structure: two-byte characters of GB2312 (both bytes A1–FE) are common. */
-function gbScore(bytes: Uint8Array): number {
+/**
+ * How a double-byte encoding reads the bytes: `step` takes a lead byte (80 and up) and the byte
+ * after it and says how many bytes the character takes and whether it lies in the common area.
+ * The score is the share of common characters among all non-ASCII ones and ASCII controls.
+ */
+function leadByteScore(bytes: Uint8Array, step: (b: number, b2: number) => { width: number; common: boolean }): number {
   let common = 0;
   let all = 0;
   for (let i = 0; i < bytes.length; ) {
@@ -52,39 +56,31 @@ function gbScore(bytes: Uint8Array): number {
       continue;
     }
     all++;
-    const b2 = bytes[i + 1] ?? 0;
-    if (b >= 0x81 && b <= 0xfe && b2 >= 0x30 && b2 <= 0x39) {
-      i += 4; // a four-byte character: valid, but rare in real text
-    } else if (b >= 0x81 && b <= 0xfe && b2 >= 0x40 && b2 !== 0x7f && b2 !== 0xff) {
-      if (b >= 0xa1 && b <= 0xf7 && b2 >= 0xa1) common++;
-      i += 2;
-    } else {
-      i++;
-    }
+    const read = step(b, bytes[i + 1] ?? 0);
+    if (read.common) common++;
+    i += read.width;
   }
   return ratio(common, all + asciiControls(bytes));
 }
 
+/** GB18030 read by its byte structure: two-byte characters of GB2312 (both bytes A1–FE) are common. */
+function gbScore(bytes: Uint8Array): number {
+  return leadByteScore(bytes, (b, b2) => {
+    // A four-byte character: valid, but rare in real text.
+    if (b >= 0x81 && b <= 0xfe && b2 >= 0x30 && b2 <= 0x39) return { width: 4, common: false };
+    if (b >= 0x81 && b <= 0xfe && b2 >= 0x40 && b2 !== 0x7f && b2 !== 0xff)
+      return { width: 2, common: b >= 0xa1 && b <= 0xf7 && b2 >= 0xa1 };
+    return { width: 1, common: false };
+  });
+}
+
 /** Big5 by its byte structure: lead bytes A1–F9 are the standard area; below is HKSCS or nothing. */
 function big5Score(bytes: Uint8Array): number {
-  let common = 0;
-  let all = 0;
-  for (let i = 0; i < bytes.length; ) {
-    const b = bytes[i];
-    if (b < 0x80) {
-      i++;
-      continue;
-    }
-    all++;
-    const b2 = bytes[i + 1] ?? 0;
-    if (b >= 0x81 && b <= 0xfe && ((b2 >= 0x40 && b2 <= 0x7e) || (b2 >= 0xa1 && b2 <= 0xfe))) {
-      if (b >= 0xa1 && b <= 0xf9) common++;
-      i += 2;
-    } else {
-      i++;
-    }
-  }
-  return ratio(common, all + asciiControls(bytes));
+  return leadByteScore(bytes, (b, b2) =>
+    b >= 0x81 && b <= 0xfe && ((b2 >= 0x40 && b2 <= 0x7e) || (b2 >= 0xa1 && b2 <= 0xfe))
+      ? { width: 2, common: b >= 0xa1 && b <= 0xf9 }
+      : { width: 1, common: false },
+  );
 }
 
 const isKana = (c: number) => c >= 0x3040 && c <= 0x30ff;
