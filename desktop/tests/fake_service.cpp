@@ -3,6 +3,8 @@
 //   chatty like serve, after writing a few MiB to stdout and stderr
 //   silent never listen, just stay alive
 //   exit3  write two lines to stderr and exit with status 3
+//   taken_once  exit with status 75 (port taken) unless FAKE_SERVICE_TAKEN_MARK exists,
+//          which it creates; then serve
 // FAKE_SERVICE_DELAY_MS delays listening; FAKE_SERVICE_LISTENING names a file created once
 // it listens. FAKE_SERVICE_RECORD names a file that receives PORT, HOST and
 // QUILLORA_WEB_ROOT.
@@ -72,6 +74,11 @@ int main() {
     if (mode == "exit3") {
         std::fputs("fake service: cannot go on\nfake service: exiting with 3\n", stderr);
         return 3;
+    }
+    if (mode == "taken_once" && !std::ifstream(env("FAKE_SERVICE_TAKEN_MARK"))) {
+        std::ofstream(env("FAKE_SERVICE_TAKEN_MARK")) << "yes";
+        std::fputs("fake service: cannot listen (is the port in use?)\n", stderr);
+        return 75;
     }
     if (mode == "silent") {
         for (;;) ::pause();

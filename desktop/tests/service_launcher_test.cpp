@@ -172,6 +172,45 @@ TEST_F(LaunchTest, ServiceThatExitsEndsTheWaitAtOnceWithItsCodeAndLastLines) {
     EXPECT_TRUE(remembered_.empty());
 }
 
+TEST_F(LaunchTest, AServiceThatFindsItsPortTakenIsStartedAgainOnAnother) {
+    install_fake_service();
+    ::setenv("FAKE_SERVICE_MODE", "taken_once", 1);
+    ::setenv("FAKE_SERVICE_TAKEN_MARK", (dir_ / "taken").c_str(), 1);
+    std::vector<std::vector<std::uint16_t>> asked;
+    auto s = steps();
+    s.pick_port = [&asked](const std::vector<std::uint16_t>& tried) -> Result<std::uint16_t> {
+        asked.push_back(tried);
+        return pick_free_port();
+    };
+    auto launched = launch_service(service_, s);
+    ::unsetenv("FAKE_SERVICE_TAKEN_MARK");
+    ASSERT_TRUE(launched) << launched.error();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(asked[0].empty());
+    ASSERT_EQ(asked[1].size(), 1u);
+    EXPECT_EQ(remembered_, std::vector<std::uint16_t>{launched.value().port});
+    EXPECT_TRUE(probe_once(launched.value().port, 500ms));
+}
+
+TEST_F(LaunchTest, TriesStopAtOtherExitsAndAtTheLimit) {
+    install_fake_service();
+    // Without a mark file the "taken once" service finds every port taken.
+    const struct { const char* mode; int picks; } cases[] = {{"exit3", 1}, {"taken_once", kPortAttempts}};
+    for (const auto& c : cases) {
+        ::setenv("FAKE_SERVICE_MODE", c.mode, 1);
+        int picks = 0;
+        auto s = steps();
+        s.pick_port = [&picks](const std::vector<std::uint16_t>&) -> Result<std::uint16_t> {
+            ++picks;
+            return pick_free_port();
+        };
+        auto launched = launch_service(service_, s);
+        ASSERT_FALSE(launched) << c.mode;
+        EXPECT_TRUE(launched.error().starts_with("内置服务组件在就绪前已退出（端口 ")) << launched.error();
+        EXPECT_EQ(picks, c.picks) << c.mode;
+    }
+}
+
 TEST_F(LaunchTest, TheReadyPortIsRemembered) {
     install_fake_service();
     auto launched = launch_service(service_, steps());

@@ -66,10 +66,11 @@ void ServiceTrail::add_line(const std::string& line) {
     if (lines_.size() > kKeptLines) lines_.pop_front();
 }
 
-void ServiceTrail::terminated(std::string description) {
+void ServiceTrail::terminated(std::string description, std::optional<int> exit_code) {
     {
         std::lock_guard lock(mutex_);
         termination_ = std::move(description);
+        exit_code_ = exit_code;
     }
     changed_.notify_all();
 }
@@ -87,6 +88,11 @@ std::optional<std::string> ServiceTrail::ended(std::chrono::milliseconds grace) 
     if (!termination_) return std::nullopt;
     changed_.wait_for(lock, grace, [&] { return closed_; });
     return termination_;
+}
+
+std::optional<int> ServiceTrail::exit_code() const {
+    std::lock_guard lock(mutex_);
+    return exit_code_;
 }
 
 std::vector<std::string> ServiceTrail::last_lines() const {
@@ -110,7 +116,8 @@ void drain_service_events(ServiceEventChannel& channel, std::ostream& diagnostic
                             << describe_termination(event->exit_code, event->signal) << '\n'
                             << std::flush;
                 if (trail != nullptr) {
-                    trail->terminated(describe_termination(event->exit_code, event->signal));
+                    trail->terminated(describe_termination(event->exit_code, event->signal),
+                                      event->exit_code);
                 }
                 break;
         }

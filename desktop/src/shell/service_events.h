@@ -68,19 +68,22 @@ public:
     static constexpr std::size_t kKeptLineBytes = 400;
 
     void add_line(const std::string& line);
-    void terminated(std::string description);
+    void terminated(std::string description, std::optional<int> exit_code = std::nullopt);
     void closed();
 
     // The termination's description once the child has ended. Waits up to `grace` for the
     // channel to close, so that output written just before the end is in last_lines().
     std::optional<std::string> ended(std::chrono::milliseconds grace);
     std::vector<std::string> last_lines() const;
+    // The exit status of a child that has ended by itself; nothing while it runs or after a signal.
+    std::optional<int> exit_code() const;
 
 private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::string> lines_;
     std::optional<std::string> termination_;
+    std::optional<int> exit_code_;
     bool closed_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "shell/service_launcher.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
@@ -56,13 +57,14 @@ std::function<std::optional<std::string>()> ended_service_text(std::uint16_t por
 
 LaunchSteps default_launch_steps() {
     LaunchSteps steps;
-    steps.pick_port = [] {
+    steps.pick_port = [](const std::vector<std::uint16_t>& tried) {
         const auto file = state_file();
         const auto remembered = file ? read_remembered_port(*file) : std::nullopt;
         return choose_port(remembered,
-                           [](std::uint16_t port) {
+                           [&tried](std::uint16_t port) {
+                               if (std::find(tried.begin(), tried.end(), port) != tried.end()) return false;
                                const bool free = loopback_port_free(port);
-                               if (!free) std::cerr << "[quillora] remembered port " << port << " is taken\n";
+                               if (!free) std::cerr << "[quillora] port " << port << " is taken\n";
                                return free;
                            },
                            pick_free_port);
@@ -86,32 +88,45 @@ LaunchSteps default_launch_steps() {
 }
 
 Result<LaunchedService> launch_service(ServiceChild& service, const LaunchSteps& steps) {
-    auto port = steps.pick_port();
-    if (!port) return port.failure();
-
     const auto program = steps.program();
     auto web_root = web_root_beside(program);
     if (!web_root) return web_root.failure();
 
     auto executable = locate_service(program, steps.executable_suffix);
     if (!executable) return executable.failure();
-
-    auto events = std::make_shared<ServiceEventChannel>();
     const std::optional<std::filesystem::path> portable =
         program ? portable_data_folder(program.value()) : std::nullopt;
-    auto child = start_child(service_launch_settings(executable.value(), port.value(), web_root.value(),
-                                                     current_environment(), portable_service_environment(portable)),
-                             events);
-    if (!child) return child.failure();
-    service.hold(std::move(child.value()));
 
-    auto trail = std::make_shared<ServiceTrail>();
-    std::thread([events, trail] { drain_service_events(*events, std::cerr, trail.get()); }).detach();
+    std::vector<std::uint16_t> tried;
+    for (;;) {
+        auto port = steps.pick_port(tried);
+        if (!port) return port.failure();
+        tried.push_back(port.value());
 
-    auto ready = steps.wait(port.value(), *trail);
-    if (!ready) return ready.failure();
-    if (steps.remember_port) steps.remember_port(port.value());
-    return LaunchedService{port.value(), ready.value()};
+        auto events = std::make_shared<ServiceEventChannel>();
+        auto child = start_child(service_launch_settings(executable.value(), port.value(), web_root.value(),
+                                                         current_environment(), portable_service_environment(portable)),
+                                 events);
+        if (!child) return child.failure();
+        service.hold(std::move(child.value()));
+
+        auto trail = std::make_shared<ServiceTrail>();
+        std::thread([events, trail] { drain_service_events(*events, std::cerr, trail.get()); }).detach();
+
+        auto ready = steps.wait(port.value(), *trail);
+        if (ready) {
+            if (steps.remember_port) steps.remember_port(port.value());
+            return LaunchedService{port.value(), ready.value()};
+        }
+        // A port that looked free but was not (another program's socket, taken a moment
+        // later) costs one more try on the next port, not the start.
+        if (trail->exit_code() != kServicePortTakenExit || tried.size() >= kPortAttempts) {
+            return ready.failure();
+        }
+        std::cerr << "[quillora] the service could not listen on port " << port.value()
+                  << "; trying another\n";
+        service.stop();
+    }
 }
 
 }  // namespace quillora

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "shell/child_process.h"
 #include "shell/result.h"
@@ -25,8 +26,15 @@ private:
 };
 
 // The pieces of the sequence that come from the platform; tests replace them.
+// The service's exit status when it cannot listen on the port it was given: another program
+// took the port between the shell's check and the service's bind, so another port may work.
+inline constexpr int kServicePortTakenExit = 75;
+// Ports tried before the service is given up on as unable to listen.
+inline constexpr int kPortAttempts = 3;
+
 struct LaunchSteps {
-    std::function<Result<std::uint16_t>()> pick_port;
+    // A port to start the service on, none of `tried`.
+    std::function<Result<std::uint16_t>(const std::vector<std::uint16_t>& tried)> pick_port;
     std::function<Result<std::filesystem::path>()> program;
     // Waits for the service on the port; `trail` tells when it has ended and how.
     std::function<Result<int>(std::uint16_t port, ServiceTrail& trail)> wait;

@@ -127,8 +127,9 @@ TEST_F(AppWindowTest, ServiceThatExitsEndsInTheFailureReportAtOnce) {
                                "fake service: exiting with 3\n"),
               std::string::npos)
         << entry.str();
-    ASSERT_TRUE(x_.press(*dialog, "Return"));
-    EXPECT_EQ(app.wait_exit(10s), 1);
+    // A session manager's SIGTERM ends the program even while the box waits for its OK.
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(app.wait_exit(10s), 1) << app.stderr_text();
 }
 
 }  // namespace

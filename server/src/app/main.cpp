@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
     if (app.bind() < 0) {
       std::cerr << "[quillora-server] cannot listen on " << options.host << ":" << options.port
                 << " (is the port in use?)\n";
-      return 1;
+      // The shell starts the service again on another port when it sees this status.
+      return 75;
     }
     std::cerr << "[quillora-server] data folder " << quillora::pathToUtf8(app.dataDir()) << "\n";
     std::cerr << "[quillora-server] listening on http://" << options.host << ":" << options.port << "/\n";

@@ -165,7 +165,13 @@ gboolean GtkBackend::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
 
 gboolean GtkBackend::on_terminate_signal(gpointer self) {
     std::cerr << "[quillora] SIGTERM: closing as if the window were closed\n";
-    static_cast<GtkBackend*>(self)->request_close();
+    auto* backend = static_cast<GtkBackend*>(self);
+    // An error box runs a loop of its own: it is answered, or the program would wait on it
+    // for ever.
+    if (backend->error_box_ != nullptr) {
+        gtk_dialog_response(GTK_DIALOG(backend->error_box_), GTK_RESPONSE_DELETE_EVENT);
+    }
+    backend->request_close();
     return G_SOURCE_CONTINUE;
 }
 
@@ -331,7 +337,9 @@ void GtkBackend::show_error_box(const std::string& title, const std::string& tex
     gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
     gtk_window_present(GTK_WINDOW(dialog));
+    error_box_ = dialog;
     gtk_dialog_run(GTK_DIALOG(dialog));
+    error_box_ = nullptr;
     gtk_widget_destroy(dialog);
 }
 

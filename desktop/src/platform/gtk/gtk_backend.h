@@ -59,6 +59,7 @@ private:
     GtkWidget* menu_bar_ = nullptr;
     std::function<void(const std::string&)> on_command_;
     GtkWidget* window_ = nullptr;
+    GtkWidget* error_box_ = nullptr;  // while a modal error box waits for its OK
     WebKitWebView* view_ = nullptr;
     gint64 window_created_us_ = 0;
     std::uint16_t app_port_ = 0;
