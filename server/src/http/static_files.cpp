@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "platform/native_path.h"
@@ -55,6 +58,38 @@ std::optional<StaticFile> resolveStaticFile(const fs::path& webRoot, const std::
   // Vite names built assets by their content hash, so they never change under one name.
   if (rel.rfind("assets/", 0) == 0) out.cacheControl = "public, max-age=31536000, immutable";
   return out;
+}
+
+namespace {
+constexpr std::size_t kMaxCachedBytes = 8 * 1024 * 1024;
+constexpr std::size_t kMaxEntries = 512;
+}  // namespace
+
+std::optional<StaticFileCache::Hit> StaticFileCache::get(const std::string& requestPath) {
+  std::lock_guard<std::mutex> lock(mu_);
+  std::error_code ec;
+  if (auto it = entries_.find(requestPath); it != entries_.end()) {
+    Entry& e = it->second;
+    auto modified = fs::last_write_time(e.file.path, ec);
+    auto size = ec ? 0 : fs::file_size(e.file.path, ec);
+    if (!ec && modified == e.modified && size == e.size) return Hit{e.body, e.file.contentType, e.file.cacheControl};
+    entries_.erase(it);
+  }
+  auto file = resolveStaticFile(root_, requestPath);
+  if (!file) return std::nullopt;
+  Entry e{*file, fs::last_write_time(file->path, ec), 0, nullptr};
+  std::ifstream in(file->path, std::ios::binary);
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  if (!in && !in.eof()) throw std::runtime_error("cannot read " + pathToUtf8(file->path));
+  auto body = std::make_shared<const std::string>(std::move(buf).str());
+  e.size = body->size();
+  e.body = body;
+  if (body->size() <= kMaxCachedBytes && !ec) {
+    if (entries_.size() >= kMaxEntries) entries_.clear();
+    entries_.emplace(requestPath, e);
+  }
+  return Hit{body, file->contentType, file->cacheControl};
 }
 
 }  // namespace quillora
