@@ -449,10 +449,18 @@ void Connection::onRequestComplete() {
 }
 
 void Connection::refuse(FrontDoorRefusal why) {
-  const HttpRequest* head = parser_ && parser_->is_header_done() ? &head_ : nullptr;
+  // The fields read so far (all of them, once the head has ended) say which language the
+  // refusal speaks.
+  std::optional<HttpRequest> head;
+  if (parser_) {
+    head.emplace();
+    head->method = std::string(parser_->get().method_string());
+    head->target = std::string(parser_->get().target());
+    for (const auto& field : parser_->get()) head->headers.add(std::string(field.name_string()), std::string(field.value()));
+  }
   HttpResponse res;
   try {
-    res = owner_.handler.refusal(why, head);
+    res = owner_.handler.refusal(why, head ? &*head : nullptr);
   } catch (...) {
     res = HttpResponse{};
     res.status = statusOf(why);
