@@ -43,6 +43,7 @@ int statusOf(FrontDoorRefusal why) {
 namespace {
 
 constexpr std::size_t kReadChunk = 16 * 1024;
+constexpr std::size_t kIdleRead = 1024;
 // After a refusal the client's unread bytes are drained for a moment before closing, so the
 // reply is not lost to a reset.
 constexpr std::chrono::milliseconds kLinger{1000};
@@ -313,15 +314,16 @@ void Connection::enterIdle() {
     armTimer(Clock::now() + owner_.limits.requestTimeout);
     return parse();
   }
-  buffer_.shrink_to_fit();
+  // Idle connections may be many: each keeps a small buffer only.
+  if (buffer_.capacity() > kIdleRead) buffer_.shrink_to_fit();
   armTimer(Clock::now() + owner_.limits.idleTimeout);
-  // An idle connection holds no buffer: it waits for the first byte of its next request.
-  socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const beast::error_code& ec) {
+  socket_.async_read_some(buffer_.prepare(kIdleRead), [self = shared_from_this()](const beast::error_code& ec, std::size_t n) {
     if (self->phase_ != Phase::Idle) return;
     if (ec) return self->close();  // idle too long, or gone
     self->phase_ = Phase::Head;
     self->armTimer(Clock::now() + self->owner_.limits.requestTimeout);
-    self->readSome();
+    self->buffer_.commit(n);
+    self->parse();
   });
 }
 
@@ -579,7 +581,7 @@ void HttpListener::Impl::makeRoom() {
 }
 
 void HttpListener::Impl::accept() {
-  acceptor.async_accept(net::make_strand(ioc), [this](const beast::error_code& ec, tcp::socket socket) {
+  acceptor.async_accept(ioc, [this](const beast::error_code& ec, tcp::socket socket) {
     if (stopping || !acceptor.is_open()) return;
     if (ec) {
       // Out of descriptors, most likely: free one and try again shortly.

@@ -44,8 +44,7 @@ class StaticFileCache {
  private:
   struct Entry {
     StaticFile file;
-    std::filesystem::file_time_type modified;
-    std::uintmax_t size = 0;
+    std::pair<std::uintmax_t, long long> stamp;  // size, modification time
     std::shared_ptr<const std::string> body;
   };
   std::filesystem::path root_;
