@@ -282,5 +282,24 @@ TEST_F(FrontDoor, StaticFilesIgnoreRangesAndAnswerHead) {
   EXPECT_EQ(got.find("<title>"), std::string::npos);
 }
 
+// With every place taken, a new client is still served: the connection that has waited
+// longest without a request makes room, never the newcomer.
+TEST(FrontDoorCap, TheOldestIdleConnectionMakesRoom) {
+  TestService svc([](AppOptions& o) { o.connections.maxConnections = 16; });
+  std::vector<RawClient> idle;
+  for (int i = 0; i < 16; ++i) {
+    idle.emplace_back(svc.port());
+    std::this_thread::sleep_for(5ms);  // a clear order of arrival
+  }
+  std::this_thread::sleep_for(100ms);
+  RawClient late(svc.port());
+  late.send("POST /api/templates.list HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(svc.port()) +
+            "\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+  std::string reply = late.receive(3s, "}}");
+  EXPECT_EQ(statusOf(reply), 200) << reply.substr(0, 200);
+  EXPECT_TRUE(idle.front().closedByPeer(2s)) << "the oldest idle connection is closed";
+  EXPECT_FALSE(idle.back().closedByPeer(100ms)) << "a younger one stays";
+}
+
 }  // namespace
 }  // namespace quillora::test
