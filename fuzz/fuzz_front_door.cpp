@@ -119,11 +119,11 @@ int connectTo(int port) {
   return fd;
 }
 
-// Status codes of the replies in order, interim 100s left out.
+// Status codes of the replies in order, interim 100s left out. No body the recorder sends
+// holds the status line's text, so every occurrence starts a reply.
 std::vector<int> statuses(const std::string& wire) {
   std::vector<int> out;
   for (std::size_t at = wire.find("HTTP/1.1 "); at != std::string::npos; at = wire.find("HTTP/1.1 ", at + 1)) {
-    if (at != 0 && wire.compare(at - 2, 2, "\r\n") != 0) continue;
     if (at + 12 > wire.size()) break;
     int status = std::atoi(wire.substr(at + 9, 3).c_str());
     if (status != 100) out.push_back(status);

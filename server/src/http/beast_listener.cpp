@@ -78,7 +78,7 @@ struct Completion {
 
 }  // namespace
 
-class Connection;
+class ClientConnection;
 
 struct HttpListener::Impl {
   Impl(ConnectionLimits l, HttpHandler& h) : limits(l), handler(h), acceptor(ioc), retryTimer(ioc) {}
@@ -92,8 +92,8 @@ struct HttpListener::Impl {
   // Declared before the I/O context: connections still held by its queued handlers leave
   // these lists when it is destroyed.
   std::mutex mu;
-  std::list<std::weak_ptr<Connection>> all;
-  std::list<std::weak_ptr<Connection>> waiting;
+  std::list<std::weak_ptr<ClientConnection>> all;
+  std::list<std::weak_ptr<ClientConnection>> waiting;
 
   net::io_context ioc{1};
   tcp::acceptor acceptor;
@@ -103,14 +103,14 @@ struct HttpListener::Impl {
   void makeRoom();
 };
 
-class Connection : public std::enable_shared_from_this<Connection> {
+class ClientConnection : public std::enable_shared_from_this<ClientConnection> {
  public:
   enum class Phase { Idle, Head, Body, Busy, Closing, Closed };
 
-  Connection(HttpListener::Impl& owner, tcp::socket socket)
+  ClientConnection(HttpListener::Impl& owner, tcp::socket socket)
       : owner_(owner), socket_(std::move(socket)), timer_(socket_.get_executor()) {}
 
-  ~Connection() {
+  ~ClientConnection() {
     std::lock_guard<std::mutex> lock(owner_.mu);
     owner_.all.erase(allPos_);
     if (isWaiting_) owner_.waiting.erase(waitingPos_);
@@ -184,14 +184,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
   unsigned timerGeneration_ = 0;
   std::atomic<bool> peerGone_{false};
   bool isWaiting_ = false;
-  std::list<std::weak_ptr<Connection>>::iterator allPos_, waitingPos_;
+  std::list<std::weak_ptr<ClientConnection>>::iterator allPos_, waitingPos_;
 };
 
 namespace {
 
 class Exchange : public HttpExchange {
  public:
-  Exchange(std::shared_ptr<Connection> c, HttpRequest r) : conn_(std::move(c)), req_(std::move(r)) {}
+  Exchange(std::shared_ptr<ClientConnection> c, HttpRequest r) : conn_(std::move(c)), req_(std::move(r)) {}
   ~Exchange() override {
     if (!answered_) conn_->closeSoon();
   }
@@ -199,14 +199,14 @@ class Exchange : public HttpExchange {
   void respond(HttpResponse res) override;
 
  private:
-  std::shared_ptr<Connection> conn_;
+  std::shared_ptr<ClientConnection> conn_;
   HttpRequest req_;
   bool answered_ = false;
 };
 
 class StreamWriter : public ChunkWriter {
  public:
-  explicit StreamWriter(Connection& c) : c_(c) {}
+  explicit StreamWriter(ClientConnection& c) : c_(c) {}
   bool write(std::string_view bytes) override {
     if (failed_ || c_.peerGone()) return false;
     if (bytes.empty()) return true;
@@ -220,7 +220,7 @@ class StreamWriter : public ChunkWriter {
   bool failed() const { return failed_; }
 
  private:
-  Connection& c_;
+  ClientConnection& c_;
   bool failed_ = false;
 };
 
@@ -238,7 +238,7 @@ void Exchange::respond(HttpResponse res) {
     return;
   }
   // A streamed reply: the head, then the producer's pieces as chunks, then the last chunk.
-  Connection& c = *conn_;
+  ClientConnection& c = *conn_;
   auto head = std::make_shared<http::response<http::empty_body>>(static_cast<http::status>(res.status), 11);
   fillFields(head->base(), res.headers);
   head->chunked(true);
@@ -270,7 +270,7 @@ void Exchange::respond(HttpResponse res) {
 
 // --- connection ---------------------------------------------------------------------------
 
-void Connection::setWaiting(bool waiting) {
+void ClientConnection::setWaiting(bool waiting) {
   std::lock_guard<std::mutex> lock(owner_.mu);
   if (waiting == isWaiting_) return;
   if (waiting) {
@@ -282,7 +282,7 @@ void Connection::setWaiting(bool waiting) {
   isWaiting_ = waiting;
 }
 
-void Connection::armTimer(Clock::time_point when) {
+void ClientConnection::armTimer(Clock::time_point when) {
   unsigned generation = ++timerGeneration_;
   timer_.expires_at(when);
   timer_.async_wait([self = shared_from_this(), generation](const beast::error_code& ec) {
@@ -293,7 +293,7 @@ void Connection::armTimer(Clock::time_point when) {
   });
 }
 
-void Connection::close() {
+void ClientConnection::close() {
   if (phase_ == Phase::Closed) return;
   phase_ = Phase::Closed;
   peerGone_ = true;
@@ -304,7 +304,7 @@ void Connection::close() {
   socket_.close(ignored);
 }
 
-void Connection::enterIdle() {
+void ClientConnection::enterIdle() {
   if (owner_.stopping) return close();
   phase_ = Phase::Idle;
   timedOut_ = false;
@@ -327,13 +327,13 @@ void Connection::enterIdle() {
   });
 }
 
-void Connection::readSome() {
+void ClientConnection::readSome() {
   socket_.async_read_some(buffer_.prepare(kReadChunk), [self = shared_from_this()](const beast::error_code& ec, std::size_t n) {
     self->onRead(ec, n);
   });
 }
 
-void Connection::onRead(const beast::error_code& ec, std::size_t n) {
+void ClientConnection::onRead(const beast::error_code& ec, std::size_t n) {
   if (phase_ == Phase::Closed) return;
   if (ec) {
     if (timedOut_ && (phase_ == Phase::Head || phase_ == Phase::Body)) return refuse(FrontDoorRefusal::TimedOut);
@@ -343,7 +343,7 @@ void Connection::onRead(const beast::error_code& ec, std::size_t n) {
   parse();
 }
 
-void Connection::parse() {
+void ClientConnection::parse() {
   for (;;) {
     if (!parser_) {
       parser_.emplace();
@@ -375,7 +375,7 @@ void Connection::parse() {
   }
 }
 
-bool Connection::onHeadComplete(std::string_view rawHead) {
+bool ClientConnection::onHeadComplete(std::string_view rawHead) {
   auto& msg = parser_->get();
   auto fail = [&](FrontDoorRefusal why) {
     refuse(why);
@@ -433,7 +433,7 @@ bool Connection::onHeadComplete(std::string_view rawHead) {
   return true;
 }
 
-void Connection::onRequestComplete() {
+void ClientConnection::onRequestComplete() {
   phase_ = Phase::Busy;
   disarmTimer();
   setWaiting(false);
@@ -450,7 +450,7 @@ void Connection::onRequestComplete() {
   }
 }
 
-void Connection::refuse(FrontDoorRefusal why) {
+void ClientConnection::refuse(FrontDoorRefusal why) {
   // The fields read so far (all of them, once the head has ended) say which language the
   // refusal speaks.
   std::optional<HttpRequest> head;
@@ -470,7 +470,7 @@ void Connection::refuse(FrontDoorRefusal why) {
   sendRefusal(std::move(res));
 }
 
-void Connection::sendRefusal(HttpResponse res) {
+void ClientConnection::sendRefusal(HttpResponse res) {
   phase_ = Phase::Closing;
   setWaiting(false);
   parser_.reset();
@@ -487,7 +487,7 @@ void Connection::sendRefusal(HttpResponse res) {
   });
 }
 
-void Connection::linger() {
+void ClientConnection::linger() {
   beast::error_code ignored;
   socket_.shutdown(tcp::socket::shutdown_send, ignored);
   timedOut_ = false;
@@ -495,7 +495,7 @@ void Connection::linger() {
   drain();
 }
 
-void Connection::drain() {
+void ClientConnection::drain() {
   buffer_.clear();
   socket_.async_read_some(buffer_.prepare(kReadChunk), [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
     if (self->phase_ == Phase::Closed) return;
@@ -504,7 +504,7 @@ void Connection::drain() {
   });
 }
 
-void Connection::replyWhole(HttpResponse res) {
+void ClientConnection::replyWhole(HttpResponse res) {
   if (phase_ == Phase::Closed) return;
   const bool keep = keepAliveFor(res);
   auto msg = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(res.status), 11);
@@ -519,7 +519,7 @@ void Connection::replyWhole(HttpResponse res) {
   });
 }
 
-void Connection::finishStream(bool keepGoing) {
+void ClientConnection::finishStream(bool keepGoing) {
   if (phase_ == Phase::Closed) return;
   // The hang-up watch may still wait on the socket; a new read must not run beside it.
   beast::error_code ignored;
@@ -527,14 +527,14 @@ void Connection::finishStream(bool keepGoing) {
   afterReply({}, keepGoing);
 }
 
-void Connection::afterReply(const beast::error_code& ec, bool keepAlive) {
+void ClientConnection::afterReply(const beast::error_code& ec, bool keepAlive) {
   if (phase_ == Phase::Closed) return;
   disarmTimer();
   if (ec || !keepAlive) return close();
   enterIdle();
 }
 
-void Connection::watchForHangUp() {
+void ClientConnection::watchForHangUp() {
   if (phase_ == Phase::Closed) return;
   socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const beast::error_code& ec) {
     if (ec == net::error::operation_aborted) return;
@@ -545,7 +545,7 @@ void Connection::watchForHangUp() {
   });
 }
 
-bool Connection::onStrandAndWait(std::function<void(std::function<void(bool)>)> start) {
+bool ClientConnection::onStrandAndWait(std::function<void(std::function<void(bool)>)> start) {
   auto done = std::make_shared<Completion>();
   net::post(socket_.get_executor(), [self = shared_from_this(), start = std::move(start), done] {
     if (self->phase_ == Phase::Closed) return done->finish(false);
@@ -564,12 +564,12 @@ bool Connection::onStrandAndWait(std::function<void(std::function<void(bool)>)> 
 // --- listener -------------------------------------------------------------------------------
 
 void HttpListener::Impl::makeRoom() {
-  std::shared_ptr<Connection> victim;
+  std::shared_ptr<ClientConnection> victim;
   {
     std::lock_guard<std::mutex> lock(mu);
     if (all.size() < limits.maxConnections) return;
     for (auto& w : waiting)
-      if (auto c = w.lock(); c && c->phase() == Connection::Phase::Idle) {
+      if (auto c = w.lock(); c && c->phase() == ClientConnection::Phase::Idle) {
         victim = std::move(c);
         break;
       }
@@ -593,7 +593,7 @@ void HttpListener::Impl::accept() {
       return;
     }
     makeRoom();
-    std::make_shared<Connection>(*this, std::move(socket))->start();
+    std::make_shared<ClientConnection>(*this, std::move(socket))->start();
     accept();
   });
 }
@@ -652,7 +652,7 @@ bool HttpListener::run() {
     }
   }
   // No handler runs any more: close what is still open from here.
-  std::vector<std::shared_ptr<Connection>> open;
+  std::vector<std::shared_ptr<ClientConnection>> open;
   {
     std::lock_guard<std::mutex> lock(impl_->mu);
     for (auto& w : impl_->all)

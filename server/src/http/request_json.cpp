@@ -29,8 +29,9 @@ std::variant<json, BodyFault> parseActionBody(std::string_view body, std::size_t
   json parsed;
   try {
     parsed = json::parse(body, check);
-  } catch (const json::parse_error& e) {
-    // A \u escape of half a surrogate pair is text no store can hold.
+  } catch (const json::exception& e) {
+    // A \u escape of half a surrogate pair is text no store can hold; anything else the
+    // reader refuses (bad syntax, a number too large for any type) is not JSON we take.
     if (std::string_view(e.what()).find("surrogate") != std::string_view::npos) return BodyFault::BadString;
     return BodyFault::NotJson;
   }
