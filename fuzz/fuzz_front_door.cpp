@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -163,7 +164,20 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     }
     wire.append(buf, static_cast<std::size_t>(n));
   }
+  // Ended with a reset, so that no socket lingers in TIME_WAIT: at thousands of connections
+  // a second the machine's ephemeral ports would run out and connects would stall.
+  linger reset{1, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
   ::close(fd);
+  if (!closed) {
+    // Tell a stuck connection from a stuck service before stopping.
+    int probe = connectTo(door.port);
+    const std::string get = "GET /a HTTP/1.1\r\nHost: x\r\n\r\n";
+    ::send(probe, get.data(), get.size(), MSG_NOSIGNAL);
+    pollfd p{probe, POLLIN, 0};
+    std::fprintf(stderr, "a new connection is %s\n", ::poll(&p, 1, 2000) > 0 ? "still answered" : "not answered either");
+    ::close(probe);
+  }
   FUZZ_CHECK(closed, "the connection ends once the client has finished");
 
   std::vector<int> replies = statuses(wire);
