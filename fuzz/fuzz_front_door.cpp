@@ -155,7 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   bool closed = false;
   for (;;) {
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 5000) <= 0) break;
+    // Bounded by the head limit (3 s here) and the linger after a refusal (1 s), with room
+    // for a machine under load.
+    if (::poll(&p, 1, 10000) <= 0) break;
     char buf[8192];
     ssize_t n = ::recv(fd, buf, sizeof buf, 0);
     if (n <= 0) {
