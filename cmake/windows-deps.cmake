@@ -1,10 +1,12 @@
 # The libraries of the Windows build, under the target names the Linux build gets from its
 # packages. scripts/build-windows fills QUILLORA_WIN_DEPS (default build-win/deps) first:
 #   sqlite/      sqlite3.c and sqlite3.h, the amalgamation shipped in an npm package
-#   include/     nlohmann/ (Debian's headers) and httplib.h (Debian's source package)
+#   include/     nlohmann/ (Debian's headers)
+#   boost/       a folder whose only entry links to Debian's /usr/include/boost (libboost-dev):
+#                Beast and Asio are header-only, and the rest of /usr/include stays unseen
 #   zip/         static libzip and zlib built from Debian's source packages
 set(QUILLORA_WIN_DEPS ${CMAKE_BINARY_DIR}/deps CACHE PATH "Third-party sources for the Windows build")
-foreach(_needed sqlite/sqlite3.c include/nlohmann/json.hpp include/httplib.h zip/lib/libzip.a zip/lib/libz.a)
+foreach(_needed sqlite/sqlite3.c include/nlohmann/json.hpp boost/boost/version.hpp zip/lib/libzip.a zip/lib/libz.a)
   if(NOT EXISTS ${QUILLORA_WIN_DEPS}/${_needed})
     message(FATAL_ERROR "${QUILLORA_WIN_DEPS}/${_needed} is missing: run scripts/build-windows")
   endif()
@@ -23,10 +25,9 @@ add_library(quillora_json INTERFACE)
 target_include_directories(quillora_json SYSTEM INTERFACE ${QUILLORA_WIN_DEPS}/include)
 add_library(nlohmann_json::nlohmann_json ALIAS quillora_json)
 
-add_library(quillora_httplib INTERFACE)
-target_include_directories(quillora_httplib SYSTEM INTERFACE ${QUILLORA_WIN_DEPS}/include)
-target_link_libraries(quillora_httplib INTERFACE ws2_32)
-add_library(PkgConfig::HTTPLIB ALIAS quillora_httplib)
+add_library(quillora_boost INTERFACE)
+target_include_directories(quillora_boost SYSTEM INTERFACE ${QUILLORA_WIN_DEPS}/boost)
+add_library(Boost::headers ALIAS quillora_boost)
 
 add_library(quillora_zip INTERFACE)
 target_include_directories(quillora_zip SYSTEM INTERFACE ${QUILLORA_WIN_DEPS}/zip/include)

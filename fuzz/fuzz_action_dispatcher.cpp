@@ -1,8 +1,6 @@
 // The action dispatcher, through the real service on loopback with a temporary data folder:
 // whatever the body, the reply is a JSON envelope {success, data | error + errCode}, never a
 // 5xx other than a storage refusal, and the database stays sound.
-#include <httplib.h>
-
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -11,6 +9,7 @@
 
 #include "app/service_app.h"
 #include "fuzz_check.h"
+#include "support/http_client.h"
 
 namespace {
 
@@ -29,7 +28,7 @@ struct Service {
   std::filesystem::path dir;
   std::unique_ptr<quillora::ServiceApp> app;
   std::thread thread;
-  std::unique_ptr<httplib::Client> client;
+  std::unique_ptr<quillora::test::HttpClient> client;
   int port = 0;
 
   Service() {
@@ -45,9 +44,7 @@ struct Service {
     app = std::make_unique<quillora::ServiceApp>(o);
     port = app->bind();
     thread = std::thread([this] { app->serve(); });
-    client = std::make_unique<httplib::Client>("127.0.0.1", port);
-    client->set_keep_alive(true);
-    client->set_tcp_nodelay(true);
+    client = std::make_unique<quillora::test::HttpClient>(port);
   }
   ~Service() {
     app->stop();
@@ -69,9 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   Service& svc = service();
   std::string action = kActions[data[0] % (sizeof kActions / sizeof *kActions)];
   std::string body(reinterpret_cast<const char*>(data + 1), size - 1);
-  httplib::Headers headers{{"Host", "127.0.0.1:" + std::to_string(svc.port)}};
+  quillora::test::Headers headers;
   if (data[0] & 0x80) headers.emplace("X-Language", "en");
-  auto res = svc.client->Post(("/api/" + action).c_str(), headers, body, "application/json");
+  auto res = svc.client->post("/api/" + action, headers, body, "application/json");
   FUZZ_CHECK(res, "the service answers");
   FUZZ_CHECK(res->status < 500 || res->status == 503, "no internal error");
   if (action == "documents.export" && res->status == 200) return 0;  // the Markdown file itself

@@ -57,6 +57,7 @@ TEST(BadInput, EveryCaseIsRefusedClearlyAndChangesNothing) {
   };
   std::vector<Case> cases = {
       {"body not JSON", "documents.create", "{\"title\": \"x\""},
+      {"number past any type", "documents.list", "1e" + std::string(60, '1') + "{s$"},
       {"body not an object", "documents.create", "[\"x\"]"},
       {"body is a string", "documents.list", "\"hello\""},
       {"missing parameter", "chapters.create", json{{"docId", t.docId}}.dump()},

@@ -55,18 +55,16 @@ class ServerProcess {
   ~ServerProcess() { kill9(); }
 
   bool waitReady() {
-    httplib::Client cli("127.0.0.1", port_);
-    cli.set_connection_timeout(0, 300000);
-    cli.set_read_timeout(1, 0);
     for (int i = 0; i < 100; ++i) {
-      if (auto r = cli.Get("/", {{"Host", host()}}); r && r->status == 200) return true;
+      test::HttpClient cli(port_, std::chrono::seconds(1));
+      if (auto r = cli.get("/"); r && r->status == 200) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
   }
 
-  json call(httplib::Client& cli, const std::string& action, const json& params) {
-    auto r = cli.Post(("/api/" + action).c_str(), {{"Host", host()}}, params.dump(), "application/json");
+  json call(test::HttpClient& cli, const std::string& action, const json& params) {
+    auto r = cli.post("/api/" + action, {}, params.dump(), "application/json");
     if (!r) return nullptr;
     return json::parse(r->body, nullptr, false);
   }
@@ -96,7 +94,7 @@ TEST(Durability, EveryAcknowledgedVersionSurvivesSigkill) {
   {
     ServerProcess proc(port, root.path());
     ASSERT_TRUE(proc.waitReady());
-    httplib::Client cli("127.0.0.1", port);
+    test::HttpClient cli(port);
     json doc = proc.call(cli, "documents.create", {{"title", "断电测试"}, {"templateId", "novel"}});
     std::string docId = doc["data"]["id"];
     json ch = proc.call(cli, "chapters.create", {{"docId", docId}, {"title", "一"}});
@@ -111,7 +109,7 @@ TEST(Durability, EveryAcknowledgedVersionSurvivesSigkill) {
     std::vector<std::thread> writers;
     for (int w = 0; w < 4; ++w) {
       writers.emplace_back([&, w] {
-        httplib::Client c("127.0.0.1", port);
+        test::HttpClient c(port);
         for (int i = 0; i < 40; ++i) {
           std::string content = "writer " + std::to_string(w) + " version " + std::to_string(i) + " 第" + std::to_string(i) + "稿";
           json r = proc.call(c, "paragraphDrafts.create",
@@ -140,7 +138,7 @@ TEST(Durability, EveryAcknowledgedVersionSurvivesSigkill) {
 
   ServerProcess again(port, root.path());
   ASSERT_TRUE(again.waitReady());
-  httplib::Client cli("127.0.0.1", port);
+  test::HttpClient cli(port);
   std::map<std::string, std::string> stored;
   json paras = again.call(cli, "paragraphs.list", tree);
   for (const auto& p : paras["data"]) {

@@ -147,12 +147,12 @@ TEST(DocumentExport, FormatsOverTheService) {
     const char* type;
     const char* name;
   } cases[] = {
-      {nullptr, "text/markdown", "filename*=UTF-8''长夜.md"},
-      {"md", "text/markdown", "filename*=UTF-8''长夜.md"},
-      {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document", "filename*=UTF-8''长夜.docx"},
-      {"epub", "application/epub+zip", "filename*=UTF-8''长夜.epub"},
+      {nullptr, "text/markdown", "filename*=UTF-8''%E9%95%BF%E5%A4%9C.md"},
+      {"md", "text/markdown", "filename*=UTF-8''%E9%95%BF%E5%A4%9C.md"},
+      {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document", "filename*=UTF-8''%E9%95%BF%E5%A4%9C.docx"},
+      {"epub", "application/epub+zip", "filename*=UTF-8''%E9%95%BF%E5%A4%9C.epub"},
   };
-  // The test client percent-decodes header values; the encoding is checked in the unit tests.
+  // 长夜 as the header carries it, percent-encoded UTF-8.
   for (const auto& c : cases) {
     json body = {{"docId", t.docId}};
     if (!c.format.is_null()) body["format"] = c.format;

@@ -89,10 +89,9 @@ TEST(GuardsOverHttp, ForeignHostOriginTypeAndPathsAreRefused) {
   auto form = svc.post("/api/documents.create", "title=x", "application/x-www-form-urlencoded");
   EXPECT_EQ(form.status, 415);
 
-  // httplib's client normalises paths, so send the traversal on a raw socket.
-  httplib::Client cli("127.0.0.1", svc.port());
+  test::HttpClient cli(svc.port());
   for (const char* path : {"/../../etc/passwd", "/%2e%2e/%2e%2e/etc/passwd", "/..%2f..%2fetc%2fpasswd"}) {
-    auto r = cli.Get(path, {{"Host", "127.0.0.1:" + std::to_string(svc.port())}});
+    auto r = cli.get(path);
     ASSERT_TRUE(r);
     EXPECT_GE(r->status, 400) << path;
     EXPECT_LT(r->status, 500) << path;
@@ -120,7 +119,7 @@ namespace {
 // stream back until its end.
 TEST(ServiceHttp, RepliesAreNeverCompressed) {
   test::TestService svc;
-  httplib::Headers accept = {{"Accept-Encoding", "br, gzip, deflate"}};
+  test::Headers accept = {{"Accept-Encoding", "br, gzip, deflate"}};
   auto file = svc.get("/assets/app-1a2b3c.js", accept);
   auto action = svc.call("templates.list", json::object(), accept);
   for (const auto* r : {&file, &action}) {

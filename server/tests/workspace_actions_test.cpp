@@ -217,9 +217,8 @@ TEST(ImportExport, ImportBuildsChaptersWithOneVersionPerParagraphAndExportReadsI
   EXPECT_NE(zh.raw.find("## 第二章 落\n\n终。"), std::string::npos);
   auto disp = zh.headers.find("Content-Disposition");
   ASSERT_NE(disp, zh.headers.end());
-  // The test client percent-decodes header values; the encoding itself is checked in the
-  // export unit test and on the wire by the browser tests.
-  EXPECT_NE(disp->second.find("filename*=UTF-8''导入.md"), std::string::npos) << disp->second;
+  // 导入 as the header carries it, percent-encoded UTF-8.
+  EXPECT_NE(disp->second.find("filename*=UTF-8''%E5%AF%BC%E5%85%A5.md"), std::string::npos) << disp->second;
 
   auto en = svc.call("documents.export", {{"docId", docId}}, {{"X-Language", "en"}});
   EXPECT_NE(en.raw.find("## Attachment: Outline"), std::string::npos);

@@ -19,6 +19,7 @@
 #include "store/db.h"
 #include "text/utf8.h"
 
+#include <iostream>
 #include <limits>
 
 namespace quillora {
@@ -26,6 +27,11 @@ namespace quillora {
 namespace {
 
 constexpr std::chrono::milliseconds kCancelWait{2000};
+
+std::string internalFailureEvent(Lang lang) {
+  Text t{"AI 回答中途出错，已收到的内容已保存，请重试", "The AI answer failed part way; what arrived is saved. Please try again"};
+  return "data: " + json{{"error", t.in(lang)}}.dump() + "\n\n";
+}
 
 std::string reviewTypeParam(const Params& p) {
   std::string t = p.optStr("reviewType").value_or("casual");
@@ -97,7 +103,7 @@ std::function<void()> registerAiActions(ActionRegistry& actions, ServiceServer& 
     return json{{"cancelled", !stopped.empty()}};
   });
 
-  server.addRawAction("ai.chat", [chats, client, heartbeat](const httplib::Request&, httplib::Response& res, ActionContext& ctx,
+  server.addRawAction("ai.chat", [chats, client, heartbeat](const HttpRequest&, HttpResponse& res, ActionContext& ctx,
                                                          const json& body) {
     Params p(body);
     std::string docId = p.id("docId"), convId = p.id("convId"), turnId = p.id("turnId");
@@ -138,17 +144,20 @@ std::function<void()> registerAiActions(ActionRegistry& actions, ServiceServer& 
     job.heartbeat = heartbeat;
     lease->chat = chats->start(docId, convId, turnId);
 
-    res.set_header("Cache-Control", "no-cache");
-    res.set_header("X-Accel-Buffering", "no");
-    res.set_chunked_content_provider(
-        "text/event-stream; charset=utf-8",
-        [lease, client](std::size_t, httplib::DataSink& sink) {
-          EventSink events{[&sink](std::string_view s) { return sink.write(s.data(), s.size()); }};
-          runChat(lease->job, lease->chat->cancel, events);
-          lease->release();
-          sink.done();
-          return true;
-        });
+    res.headers.set("Cache-Control", "no-cache");
+    res.headers.set("X-Accel-Buffering", "no");
+    res.setStream("text/event-stream; charset=utf-8", [lease, client, lang = ctx.lang](ChunkWriter& out) {
+      EventSink events{[&out](std::string_view s) { return out.write(s); }};
+      try {
+        runChat(lease->job, lease->chat->cancel, events);
+      } catch (const std::exception& e) {
+        // The reply has begun, so the failure can only be told as the stream's last event.
+        std::cerr << "[quillora-server] ai.chat turn " << lease->job.turnId << ": " << e.what() << "\n";
+        events.write(internalFailureEvent(lang));
+      }
+      lease->release();
+      return true;
+    });
   });
 
   return [chats] { chats->cancelAll(); };

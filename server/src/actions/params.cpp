@@ -24,13 +24,20 @@ std::string trimmed(const std::string& s) {
     out.erase(out.size() - ideo.size());
   return out;
 }
+// A NUL would cut the text short in some readers and is never part of a writer's text.
+std::string checkedText(const char* name, const json& v) {
+  std::string s = v.get<std::string>();
+  if (s.find('\0') != std::string::npos)
+    throw errors::invalidParam(name, {"文本中不能有空字符（NUL）", "the text must not contain a NUL character"});
+  return s;
+}
 }  // namespace
 
 std::string Params::id(const char* name) const {
   if (!has(name)) throw errors::missingParam(name);
   const json& v = j_.at(name);
   if (!v.is_string()) throw errors::wrongType(name, "字符串", "a string");
-  std::string s = v.get<std::string>();
+  std::string s = checkedText(name, v);
   if (s.empty()) throw errors::missingParam(name);
   if (s.size() > kMaxIdBytes) throw errors::invalidParam(name, {"标识过长", "the id is too long"});
   return s;
@@ -40,14 +47,14 @@ std::string Params::str(const char* name) const {
   if (!has(name)) throw errors::missingParam(name);
   const json& v = j_.at(name);
   if (!v.is_string()) throw errors::wrongType(name, "字符串", "a string");
-  return v.get<std::string>();
+  return checkedText(name, v);
 }
 
 std::optional<std::string> Params::optStr(const char* name) const {
   if (!has(name)) return std::nullopt;
   const json& v = j_.at(name);
   if (!v.is_string()) throw errors::wrongType(name, "字符串", "a string");
-  return v.get<std::string>();
+  return checkedText(name, v);
 }
 
 std::optional<bool> Params::optBool(const char* name) const {
@@ -75,7 +82,7 @@ std::vector<std::string> Params::idList(const char* name) const {
   std::unordered_set<std::string> seen;
   for (const auto& e : v) {
     if (!e.is_string() || e.get<std::string>().empty()) throw errors::wrongType(name, "字符串数组", "a list of ids");
-    std::string s = e.get<std::string>();
+    std::string s = checkedText(name, e);
     if (!seen.insert(s).second) throw errors::notPermutation(name);
     out.push_back(std::move(s));
   }

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <iostream>
+#include <optional>
 
 #include "ai/answer_recorder.h"
 #include "ai/chat_errors.h"
@@ -62,9 +63,16 @@ void runChat(const ChatJob& job, Cancellation& cancel, const EventSink& sink) {
     recorder.append(thinking, d.content);
   });
 
+  // Runs inside the provider client's callback, which an exception must never cross.
+  std::optional<std::string> internalFailure;
   auto onData = [&](std::string_view bytes) {
-    stream.feed(bytes);
-    flush();
+    try {
+      stream.feed(bytes);
+      flush();
+    } catch (const std::exception& e) {
+      internalFailure = e.what();
+      return false;
+    }
     return !clientGone && !stream.done() && !stream.error();
   };
 
@@ -84,6 +92,9 @@ void runChat(const ChatJob& job, Cancellation& cancel, const EventSink& sink) {
   const std::string& key = job.request.apiKey;
   if (outcome.failure == ProviderFailure::Cancelled || (outcome.failure == ProviderFailure::Stopped && clientGone)) {
     // Stopped by the writer: what arrived is kept and the stream just ends.
+  } else if (internalFailure) {
+    errorText = text({"处理 AI 回答时出错，已收到的内容已保存，请重试",
+                      "Reading the AI answer failed; what arrived is saved. Please try again"});
   } else if (stream.error()) {
     errorText = text(streamErrorText(scrubProviderText(*stream.error(), key)));
   } else if (readWhole) {
@@ -101,7 +112,8 @@ void runChat(const ChatJob& job, Cancellation& cancel, const EventSink& sink) {
   }
   if (!errorText.empty()) {
     std::cerr << "[quillora-server] ai.chat turn " << job.turnId << " via " << job.providerAddress << ": "
-              << (stream.error() ? "error event"
+              << (internalFailure ? "internal error: " + *internalFailure
+                  : stream.error() ? "error event"
                   : !readWhole ? failureName(outcome.failure)
                   : !stream.recognised() ? "not an event stream"
                   : stream.anyContent() ? "cut short (finish_reason " + stream.finishReasonText() + ")"

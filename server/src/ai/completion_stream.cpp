@@ -97,6 +97,14 @@ void CompletionStream::deliver(std::string thinking, std::string content) {
 
 void CompletionStream::onEvent(std::string_view data) {
   if (done_ || error_) return;
+  try {
+    onChunk(data);
+  } catch (const json::exception&) {
+    // A field of an unexpected type: the event is malformed and skipped like any other.
+  }
+}
+
+void CompletionStream::onChunk(std::string_view data) {
   auto b = data.find_first_not_of(" \t\r\n");
   auto e = data.find_last_not_of(" \t\r\n");
   std::string_view trimmed = b == std::string_view::npos ? std::string_view() : data.substr(b, e - b + 1);

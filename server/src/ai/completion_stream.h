@@ -44,6 +44,7 @@ class CompletionStream {
 
  private:
   void onEvent(std::string_view data);
+  void onChunk(std::string_view data);
   void deliver(std::string thinking, std::string content);
 
   OnDelta onDelta_;

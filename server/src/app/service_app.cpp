@@ -51,12 +51,12 @@ ServiceApp::ServiceApp(AppOptions o) {
   stopChats_ = registerAiActions(actions_, *server_);
   server_->markStreaming("ai.chat");
 
-  server_->addRawAction("documents.export", [](const httplib::Request&, httplib::Response& res, ActionContext& ctx, const json& body) {
+  server_->addRawAction("documents.export", [](const HttpRequest&, HttpResponse& res, ActionContext& ctx, const json& body) {
     Params p(body);
     ExportedFile f = exportDocument(ctx.db, p.id("docId"), ctx.lang, parseExportFormat(p.optStr("format")));
-    res.set_header("Content-Disposition", f.disposition);
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(std::move(f.body), f.contentType);
+    res.headers.set("Content-Disposition", f.disposition);
+    res.headers.set("Cache-Control", "no-store");
+    res.setContent(std::move(f.body), f.contentType);
   });
 }
 

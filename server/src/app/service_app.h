@@ -19,7 +19,7 @@ struct AppOptions {
   std::filesystem::path configDir;
   std::filesystem::path dataDir;  // empty: resolved from the environment and the settings
   std::size_t streamWorkers = ServiceConfig{}.streamWorkers;
-  ConnectionStage::Limits connections;
+  ConnectionLimits connections;
 };
 
 // Everything the service is made of, wired together: settings, the database in the data

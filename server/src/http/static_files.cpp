@@ -2,6 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #include <unordered_map>
 
 #include "platform/native_path.h"
@@ -55,6 +62,50 @@ std::optional<StaticFile> resolveStaticFile(const fs::path& webRoot, const std::
   // Vite names built assets by their content hash, so they never change under one name.
   if (rel.rfind("assets/", 0) == 0) out.cacheControl = "public, max-age=31536000, immutable";
   return out;
+}
+
+namespace {
+constexpr std::size_t kMaxCachedBytes = 8 * 1024 * 1024;
+constexpr std::size_t kMaxEntries = 512;
+
+// Size and modification time, in one system call on POSIX; nothing when the file is gone.
+std::optional<std::pair<std::uintmax_t, long long>> stampOf(const fs::path& file) {
+#ifndef _WIN32
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+  return std::make_pair(static_cast<std::uintmax_t>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec);
+#else
+  std::error_code ec;
+  auto size = fs::file_size(file, ec);
+  if (ec) return std::nullopt;
+  auto modified = fs::last_write_time(file, ec);
+  if (ec) return std::nullopt;
+  return std::make_pair(size, static_cast<long long>(modified.time_since_epoch().count()));
+#endif
+}
+}  // namespace
+
+std::optional<StaticFileCache::Hit> StaticFileCache::get(const std::string& requestPath) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (auto it = entries_.find(requestPath); it != entries_.end()) {
+    Entry& e = it->second;
+    if (stampOf(e.file.path) == e.stamp) return Hit{e.body, e.file.contentType, e.file.cacheControl};
+    entries_.erase(it);
+  }
+  auto file = resolveStaticFile(root_, requestPath);
+  if (!file) return std::nullopt;
+  const auto stamp = stampOf(file->path);
+  std::ifstream in(file->path, std::ios::binary);
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  if (!in && !in.eof()) throw std::runtime_error("cannot read " + pathToUtf8(file->path));
+  auto body = std::make_shared<const std::string>(std::move(buf).str());
+  // Kept only when what was read is what the stamp describes.
+  if (stamp && stamp->first == body->size() && body->size() <= kMaxCachedBytes) {
+    if (entries_.size() >= kMaxEntries) entries_.clear();
+    entries_.emplace(requestPath, Entry{*file, *stamp, body});
+  }
+  return Hit{body, file->contentType, file->cacheControl};
 }
 
 }  // namespace quillora

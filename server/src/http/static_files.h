@@ -1,7 +1,10 @@
 #pragma once
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace quillora {
 
@@ -23,5 +26,30 @@ inline constexpr const char* kContentSecurityPolicy =
 std::optional<StaticFile> resolveStaticFile(const std::filesystem::path& webRoot, const std::string& requestPath);
 
 std::string contentTypeFor(const std::filesystem::path& file);
+
+// The client's files, read once and kept while their size and time stay as on disk (looked
+// at on every request), so a page load costs no file reads.
+class StaticFileCache {
+ public:
+  explicit StaticFileCache(std::filesystem::path webRoot) : root_(std::move(webRoot)) {}
+
+  struct Hit {
+    std::shared_ptr<const std::string> body;
+    std::string contentType;
+    std::string cacheControl;
+  };
+  // Nothing when no such file is served; throws std::runtime_error when it cannot be read.
+  std::optional<Hit> get(const std::string& requestPath);
+
+ private:
+  struct Entry {
+    StaticFile file;
+    std::pair<std::uintmax_t, long long> stamp;  // size, modification time
+    std::shared_ptr<const std::string> body;
+  };
+  std::filesystem::path root_;
+  std::mutex mu_;
+  std::unordered_map<std::string, Entry> entries_;
+};
 
 }  // namespace quillora

@@ -81,6 +81,7 @@ TEST_F(ChatFixture, EveryStreamShapeEndsInAnAnswerOrAClearError) {
   };
   const Shape cases[] = {
       {"fake-content-parts", true, "", "Part one, part two.", "", ""},
+      {"fake-odd-part", true, "", "Still here.", "", ""},
       {"fake-finish-stop", true, "", "All said.", "", ""},
       {"fake-finish-length", true, "", "The answer ran out ", "输出长度上限", "output length limit"},
       {"fake-finish-filter", true, "", "Some of it ", "内容过滤", "content filter"},

@@ -131,6 +131,12 @@ TEST(CompletionStream, ReadsDeltasErrorsAndWholeReplies) {
       {"HTML", "<html></html>", "text/html", "", "", std::nullopt, false},
       {"content as a list of parts", "data: {\"choices\":[{\"delta\":{\"content\":[{\"type\":\"text\",\"text\":\"a\"},"
        "{\"type\":\"image_url\",\"image_url\":{}},\"b\"]}}]}\n\n", "text/event-stream", "", "ab", std::nullopt, true},
+      // A field of the wrong type makes its event malformed: skipped, and the stream goes on.
+      {"part type that is not text", "data: {\"choices\":[{\"delta\":{\"content\":[{\"type\":1,\"text\":\"x\"}]}}]}\n\n"
+       "data: {\"choices\":[{\"delta\":{\"content\":\"ok\"}}]}\n\ndata: [DONE]\n\n", "text/event-stream", "", "ok", std::nullopt, true},
+      {"fields of odd types", "data: {\"choices\":[{\"delta\":{\"content\":5,\"reasoning\":[1]},\"finish_reason\":7}]}\n\n"
+       "data: {\"choices\":{\"delta\":1},\"message\":[]}\n\ndata: {\"choices\":[{\"delta\":{\"content\":\"ok\"}}]}\n\n",
+       "text/event-stream", "", "ok", std::nullopt, true},
       {"events after DONE are ignored", "data: [DONE]\n\ndata: {\"choices\":[{\"delta\":{\"content\":\"x\"}}]}\n\n", "text/event-stream",
        "", "", std::nullopt, true},
   };

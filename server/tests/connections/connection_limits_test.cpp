@@ -14,6 +14,7 @@
 
 #include "chat_client.h"
 #include "fake_provider.h"
+#include "support/raw_client.h"
 #include "support/test_service.h"
 
 namespace quillora::test {
@@ -21,50 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// A plain client socket, so the test decides exactly what is sent and when.
-struct RawClient {
-  int fd = -1;
-  explicit RawClient(int port) {
-    fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-      ::close(fd);
-      fd = -1;
-    }
-  }
-  ~RawClient() {
-    if (fd >= 0) ::close(fd);
-  }
-  RawClient(RawClient&& o) noexcept : fd(o.fd) { o.fd = -1; }
-  bool send(const std::string& s) const { return ::send(fd, s.data(), s.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(s.size()); }
-  // Everything that arrives within `wait`; stops early once `until` has been seen.
-  std::string receive(std::chrono::milliseconds wait, const std::string& until = "") const {
-    std::string got;
-    auto end = Clock::now() + wait;
-    while (Clock::now() < end) {
-      pollfd p{fd, POLLIN, 0};
-      int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
-      if (::poll(&p, 1, std::max(ms, 0)) <= 0) break;
-      char buf[4096];
-      ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-      if (n <= 0) break;
-      got.append(buf, static_cast<std::size_t>(n));
-      if (!until.empty() && got.find(until) != std::string::npos) break;
-    }
-    return got;
-  }
-  // True when the service has closed its side.
-  bool closedByPeer(std::chrono::milliseconds wait) const {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0) return false;
-    char b;
-    return ::recv(fd, &b, 1, MSG_PEEK) == 0;
-  }
-};
 
 std::string request(int port, const std::string& action, const std::string& body) {
   return "POST /api/" + action + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
@@ -151,7 +108,11 @@ TEST_F(ConnectionLimits, IdleAndSlowHeaderClientsDoNotDelayActions) {
   EXPECT_LT(times.back(), 1000.0);
 
   // Past their time limits the service closes the slow clients and the idle ones.
-  EXPECT_TRUE(slow.front().closedByPeer(3s)) << "a head still arriving after the request limit";
+  // A head still arriving after the request limit is refused, and its connection ends.
+  bool closed = false;
+  std::string late = slow.front().receiveUntilClosed(3s, closed);
+  EXPECT_EQ(late.rfind("HTTP/1.1 408", 0), 0u) << late;
+  EXPECT_TRUE(closed);
   EXPECT_TRUE(idle.front().closedByPeer(4s)) << "a connection idle past the keep-alive limit";
   done = true;
   trickle.join();
@@ -180,7 +141,10 @@ TEST_F(ConnectionLimits, PipelinedAndSplitRequestsAreAnsweredInOrder) {
 
   RawClient huge(svc->port());
   huge.send("GET / HTTP/1.1\r\nX: " + std::string(80 * 1024, 'x'));
-  EXPECT_TRUE(huge.closedByPeer(3s)) << "a head past the size cap is dropped";
+  bool closed = false;
+  std::string refused = huge.receiveUntilClosed(3s, closed);
+  EXPECT_EQ(refused.rfind("HTTP/1.1 431", 0), 0u) << "a head past the size cap is refused: " << refused.substr(0, 200);
+  EXPECT_TRUE(closed);
 }
 
 // Streams run on workers of their own: with every stream worker taken, actions still answer

@@ -20,7 +20,7 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ec);
 }
 
-Reply toReply(const httplib::Result& r) {
+Reply toReply(const std::optional<HttpResult>& r) {
   Reply out;
   if (!r) return out;
   out.status = r->status;
@@ -52,27 +52,19 @@ TestService::~TestService() {
   thread_.join();
 }
 
-namespace {
-httplib::Headers withHost(httplib::Headers h, int port) {
-  if (h.find("Host") == h.end()) h.emplace("Host", "127.0.0.1:" + std::to_string(port));
-  return h;
-}
-}  // namespace
-
 Reply TestService::post(const std::string& path, const std::string& body, const std::string& contentType,
-                        const httplib::Headers& headers) {
-  httplib::Client cli("127.0.0.1", port_);
-  cli.set_read_timeout(10, 0);
-  return toReply(cli.Post(path.c_str(), withHost(headers, port_), body, contentType.c_str()));
+                        const Headers& headers) {
+  HttpClient cli(port_);
+  return toReply(cli.post(path, headers, body, contentType));
 }
 
-Reply TestService::call(const std::string& action, const json& params, const httplib::Headers& headers) {
+Reply TestService::call(const std::string& action, const json& params, const Headers& headers) {
   return post("/api/" + action, params.dump(), "application/json", headers);
 }
 
-Reply TestService::get(const std::string& path, const httplib::Headers& headers) {
-  httplib::Client cli("127.0.0.1", port_);
-  return toReply(cli.Get(path.c_str(), withHost(headers, port_)));
+Reply TestService::get(const std::string& path, const Headers& headers) {
+  HttpClient cli(port_);
+  return toReply(cli.get(path, headers));
 }
 
 TestService::Tree TestService::makeTree(const std::string& title) {

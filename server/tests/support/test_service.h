@@ -1,5 +1,4 @@
 #pragma once
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -9,6 +8,7 @@
 #include <thread>
 
 #include "app/service_app.h"
+#include "support/http_client.h"
 
 namespace quillora::test {
 
@@ -29,7 +29,7 @@ struct Reply {
   int status = 0;
   json body;        // parsed envelope (null when the body was not JSON)
   std::string raw;  // body as sent
-  httplib::Headers headers;
+  Headers headers;
   bool ok() const { return body.is_object() && body.value("success", false); }
   const json& data() const { return body.at("data"); }
   std::string error() const { return body.is_object() ? body.value("error", "") : ""; }
@@ -48,10 +48,10 @@ class TestService {
   const std::filesystem::path& root() const { return dir_.path(); }
 
   Reply call(const std::string& action, const json& params = json::object(),
-             const httplib::Headers& headers = {});
+             const Headers& headers = {});
   Reply post(const std::string& path, const std::string& body, const std::string& contentType,
-             const httplib::Headers& headers = {});
-  Reply get(const std::string& path, const httplib::Headers& headers = {});
+             const Headers& headers = {});
+  Reply get(const std::string& path, const Headers& headers = {});
 
   // Creates an article with one chapter and one paragraph; returns their ids.
   struct Tree {
@@ -66,6 +66,6 @@ class TestService {
   int port_ = 0;
 };
 
-Reply toReply(const httplib::Result& r);
+Reply toReply(const std::optional<HttpResult>& r);
 
 }  // namespace quillora::test

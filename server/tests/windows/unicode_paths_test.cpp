@@ -30,10 +30,8 @@ class ScopedEnv {
 };
 
 test::Reply post(int port, const std::string& action, const json& params) {
-  httplib::Client cli("127.0.0.1", port);
-  cli.set_read_timeout(10, 0);
-  return test::toReply(cli.Post(("/api/" + action).c_str(), {{"Host", "127.0.0.1:" + std::to_string(port)}},
-                                params.dump(), "application/json"));
+  test::HttpClient cli(port);
+  return test::toReply(cli.post("/api/" + action, {}, params.dump(), "application/json"));
 }
 
 class UnicodeFolders : public ::testing::TestWithParam<const char*> {};
@@ -59,8 +57,8 @@ TEST_P(UnicodeFolders, ServiceServesPagesAndKeepsItsDatabaseThere) {
     ASSERT_GT(bound, 0);
     std::thread serving([&] { app.serve(); });
 
-    httplib::Client cli("127.0.0.1", bound);
-    auto page = cli.Get("/", {{"Host", "127.0.0.1:" + std::to_string(bound)}});
+    test::HttpClient cli(bound);
+    auto page = cli.get("/");
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
     EXPECT_NE(page->body.find("澄墨轩"), std::string::npos);

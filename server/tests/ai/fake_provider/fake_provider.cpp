@@ -46,6 +46,10 @@ std::optional<std::vector<Step>> shapeScript(const std::string& model) {
   if (model == "fake-content-parts")
     return std::vector<Step>{write(chunk({{"content", json::array({{{"type", "text"}, {"text", "Part one, "}}, {{"type", "image_url"}}})}})),
                              write(chunk({{"content", json::array({{{"type", "text"}, {"text", "part two."}}})}})), write(kDone)};
+  // A part whose "type" is a number: that event is malformed and skipped, the rest arrives.
+  if (model == "fake-odd-part")
+    return std::vector<Step>{write(chunk({{"content", json::array({{{"type", 1}, {"text", "lost"}}})}})), write(content("Still here.")),
+                             write(kDone)};
   if (model == "fake-finish-stop") return std::vector<Step>{write(content("All said.")), write(finishing(json::object(), "stop")), write(kDone)};
   if (model == "fake-finish-length")
     return std::vector<Step>{write(content("The answer ran out ")), write(finishing(json::object(), "length")), write(kDone)};
@@ -80,57 +84,80 @@ long long monotonicNs() {
 
 }  // namespace
 
-FakeProvider::FakeProvider() {
-  http_.new_task_queue = [] { return new httplib::ThreadPool(64); };
-  http_.set_tcp_nodelay(true);
-  http_.Post("/v1/chat/completions", [this](const httplib::Request& req, httplib::Response& res) { chat(req, res); });
-  // --- The model list ---------------------------------------------------------------------
-  // GET /v1/models lists the scripts; a key starting "sk-wrong" is refused with the key echoed,
-  // and /moved/v1/models redirects to it (which must not be followed).
-  http_.Get("/v1/models", [](const httplib::Request& req, httplib::Response& res) {
-    const std::string auth = req.get_header_value("Authorization");
+FakeProvider::FakeProvider() : listener_(ConnectionLimits{}, *this) {}
+
+std::optional<HttpResponse> FakeProvider::admit(const HttpRequest&) { return std::nullopt; }
+
+HttpResponse FakeProvider::refusal(FrontDoorRefusal why, const HttpRequest*) {
+  HttpResponse res;
+  res.status = statusOf(why);
+  res.setContent("refused", "text/plain");
+  return res;
+}
+
+void FakeProvider::handle(std::shared_ptr<HttpExchange> exchange) {
+  const HttpRequest& req = exchange->request();
+  HttpResponse res;
+  if (req.method == "POST" && req.path == "/v1/chat/completions") {
+    // Scripts sleep and stream: they run on workers of their own.
+    pool_->run([this, exchange] {
+      HttpResponse reply;
+      chat(exchange->request(), reply);
+      exchange->respond(std::move(reply));
+    });
+    return;
+  }
+  if (req.method == "POST" && req.path == "/fake/reset") {
+    resetRequests();
+    res.setContent("{}", "application/json");
+  } else if (req.method != "GET") {
+    res.status = 404;
+  } else if (req.path == "/v1/models") {
+    // --- The model list ---------------------------------------------------------------------
+    // GET /v1/models lists the scripts; a key starting "sk-wrong" is refused with the key echoed,
+    // and /moved/v1/models redirects to it (which must not be followed).
+    const std::string auth = req.header("Authorization");
     if (auth.rfind("Bearer sk-wrong", 0) == 0) {
       res.status = 401;
-      return res.set_content(errorBody("Incorrect API key provided: " + auth.substr(7), "invalid_request_error"), "application/json");
+      res.setContent(errorBody("Incorrect API key provided: " + auth.substr(7), "invalid_request_error"), "application/json");
+    } else {
+      json data = json::array();
+      for (const char* id : {"fake-plain", "fake-slow", "fake-reasoning", "fake-plain"}) data.push_back({{"id", id}, {"object", "model"}});
+      res.setContent(json{{"object", "list"}, {"data", data}}.dump(), "application/json");
     }
-    json data = json::array();
-    for (const char* id : {"fake-plain", "fake-slow", "fake-reasoning", "fake-plain"}) data.push_back({{"id", id}, {"object", "model"}});
-    res.set_content(json{{"object", "list"}, {"data", data}}.dump(), "application/json");
-  });
-  http_.Get("/moved/v1/models", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/v1/models", 302); });
-  // --- end of the model list ----------------------------------------------------------------
-  http_.Get("/fake/stats", [this](const httplib::Request&, httplib::Response& res) {
-    Stats s = stats();
-    res.set_content(json{{"requests", s.requests}, {"active", s.active}, {"abandoned", s.abandoned}}.dump(), "application/json");
-  });
-  http_.Get("/fake/requests", [this](const httplib::Request&, httplib::Response& res) {
-    res.set_content(json(requests()).dump(), "application/json");
-  });
-  http_.Post("/fake/reset", [this](const httplib::Request&, httplib::Response& res) {
-    resetRequests();
-    res.set_content("{}", "application/json");
-  });
-  http_.Get("/fake/last-request", [this](const httplib::Request&, httplib::Response& res) {
-    res.set_content(lastRequest().dump(), "application/json");
-  });
+  } else if (req.path == "/moved/v1/models") {
+    res.status = 302;
+    res.headers.set("Location", "/v1/models");
+    // --- end of the model list ----------------------------------------------------------------
+  } else if (req.path == "/fake/stats") {
+    Stats st = stats();
+    res.setContent(json{{"requests", st.requests}, {"active", st.active}, {"abandoned", st.abandoned}}.dump(), "application/json");
+  } else if (req.path == "/fake/requests") {
+    res.setContent(json(requests()).dump(), "application/json");
+  } else if (req.path == "/fake/last-request") {
+    res.setContent(lastRequest().dump(), "application/json");
+  } else {
+    res.status = 404;
+  }
+  exchange->respond(std::move(res));
 }
 
 FakeProvider::~FakeProvider() { stop(); }
 
 int FakeProvider::start(int port) {
-  port_ = port == 0 ? http_.bind_to_any_port("127.0.0.1") : (http_.bind_to_port("127.0.0.1", port) ? port : -1);
+  port_ = listener_.bind("127.0.0.1", port);
   if (port_ > 0) {
-    thread_ = std::thread([this] { http_.listen_after_bind(); });
-    // stop() is ignored by a server that has not begun to listen yet.
-    while (!http_.is_running()) std::this_thread::sleep_for(1ms);
+    pool_ = std::make_unique<WorkerPool>(64);
+    thread_ = std::thread([this] { listener_.run(); });
   }
   return port_;
 }
 
 void FakeProvider::stop() {
   stopping_ = true;
-  http_.stop();
+  listener_.stop();
   if (thread_.joinable()) thread_.join();
+  if (pool_) pool_->shutdown();
 }
 
 FakeProvider::Stats FakeProvider::stats() const { return {requests_.load(), active_.load(), abandoned_.load()}; }
@@ -159,22 +186,22 @@ bool FakeProvider::waitOrStop(std::chrono::milliseconds ms) const {
   return !stopping_;
 }
 
-void FakeProvider::chat(const httplib::Request& req, httplib::Response& res) {
+void FakeProvider::chat(const HttpRequest& req, HttpResponse& res) {
   ++requests_;
   json body = json::parse(req.body, nullptr, false);
   {
     std::lock_guard<std::mutex> lock(mu_);
-    last_ = {{"body", body}, {"authorization", req.get_header_value("Authorization")}};
+    last_ = {{"body", body}, {"authorization", req.header("Authorization")}};
     if (log_.size() >= 500) log_.erase(log_.begin());
     log_.push_back(body);
   }
   const std::string model = body.is_object() ? body.value("model", "") : "";
-  const std::string auth = req.get_header_value("Authorization");
+  const std::string auth = req.header("Authorization");
   const std::string key = auth.rfind("Bearer ", 0) == 0 ? auth.substr(7) : auth;
 
   auto fail = [&](int status, const std::string& message, const std::string& type) {
     res.status = status;
-    res.set_content(errorBody(message, type), "application/json");
+    res.setContent(errorBody(message, type), "application/json");
   };
   if (model == "fake-error-401") return fail(401, "Incorrect API key provided: " + key + ". You can find your API key in your account.", "invalid_request_error");
   if (model == "fake-error-403") return fail(403, "This key may not use this model", "permission_denied");
@@ -183,11 +210,11 @@ void FakeProvider::chat(const httplib::Request& req, httplib::Response& res) {
   if (model == "fake-error-500") return fail(500, "The server had an error while processing your request", "server_error");
   if (model == "fake-error-503-html") {
     res.status = 503;
-    return res.set_content("<html><body><h1>503 Service Unavailable</h1></body></html>", "text/html");
+    return res.setContent("<html><body><h1>503 Service Unavailable</h1></body></html>", "text/html");
   }
-  if (model == "fake-garbage") return res.set_content("<!doctype html><html><body>Welcome to nginx!</body></html>", "text/html");
+  if (model == "fake-garbage") return res.setContent("<!doctype html><html><body>Welcome to nginx!</body></html>", "text/html");
   if (model == "fake-json")
-    return res.set_content(json{{"choices", json::array({{{"index", 0}, {"message", {{"role", "assistant"}, {"content", "Whole reply at once."}}}}})}}.dump(),
+    return res.setContent(json{{"choices", json::array({{{"index", 0}, {"message", {{"role", "assistant"}, {"content", "Whole reply at once."}}}}})}}.dump(),
                            "application/json");
   if (model == "fake-slow-start") {
     waitOrStop(60s);
@@ -264,8 +291,8 @@ void FakeProvider::chat(const httplib::Request& req, httplib::Response& res) {
   }
 
   auto steps = std::make_shared<std::vector<Step>>(std::move(script));
-  res.set_header("Cache-Control", "no-cache");
-  res.set_chunked_content_provider("text/event-stream", [this, steps](std::size_t, httplib::DataSink& sink) {
+  res.headers.set("Cache-Control", "no-cache");
+  res.setStream("text/event-stream", [this, steps](ChunkWriter& sink) {
     ++active_;
     struct Leave {
       std::atomic<int>& n;
@@ -283,12 +310,11 @@ void FakeProvider::chat(const httplib::Request& req, httplib::Response& res) {
       }
       if (s.kind == Step::Drop) return false;
       std::string bytes = s.kind == Step::Stamp ? content(std::to_string(monotonicNs()) + ";") : s.bytes;
-      if (!sink.write(bytes.data(), bytes.size())) {
+      if (!sink.write(bytes)) {
         ++abandoned_;
         return false;
       }
     }
-    sink.done();
     return true;
   });
 }

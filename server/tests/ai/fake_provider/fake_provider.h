@@ -1,5 +1,4 @@
 #pragma once
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -10,14 +9,17 @@
 
 #include "novel_script.h"
 
+#include "http/http_listener.h"
+#include "http/worker_pool.h"
+
 namespace quillora::fake {
 
 // A small OpenAI-compatible provider that plays scripted replies; the model name of the
 // request picks the script (see main.cpp for the list).
-class FakeProvider {
+class FakeProvider : private HttpHandler {
  public:
   FakeProvider();
-  ~FakeProvider();
+  ~FakeProvider() override;
 
   // Listens on 127.0.0.1 (port 0: any free port) in a thread of its own; returns the port.
   int start(int port = 0);
@@ -39,10 +41,14 @@ class FakeProvider {
   void resetRequests();
 
  private:
-  void chat(const httplib::Request& req, httplib::Response& res);
+  std::optional<HttpResponse> admit(const HttpRequest& head) override;
+  void handle(std::shared_ptr<HttpExchange> exchange) override;
+  HttpResponse refusal(FrontDoorRefusal why, const HttpRequest* head) override;
+  void chat(const HttpRequest& req, HttpResponse& res);
   bool waitOrStop(std::chrono::milliseconds ms) const;
 
-  httplib::Server http_;
+  HttpListener listener_;
+  std::unique_ptr<WorkerPool> pool_;
   std::thread thread_;
   int port_ = 0;
   std::atomic<bool> stopping_{false};

@@ -28,6 +28,7 @@
 //   fake-bench-<n>-<us>   n pieces whose content is the send time (steady clock, ns) and ";",
 //                         one every <us> microseconds (latency benchmark)
 //   fake-content-parts    delta.content as a list of parts (one not text)
+//   fake-odd-part         a part whose "type" is a number (a malformed event), then text
 //   fake-finish-stop      content, then finish_reason "stop"
 //   fake-finish-length    content, then finish_reason "length" (cut for length)
 //   fake-finish-filter    content, then finish_reason "content_filter"
