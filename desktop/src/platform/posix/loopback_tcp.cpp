@@ -86,10 +86,10 @@ bool loopback_port_free(std::uint16_t port) {
     if (connect_loopback(port, std::chrono::milliseconds(250))) return false;
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
-    // The service's HTTP library binds with SO_REUSEPORT, which its closing sockets carry.
+    // The same option the service binds with: it may take a port that sockets of an earlier
+    // run still close on.
     const int yes = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
     const sockaddr_in address = loopback_address(port);
     const bool free = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
                       ::listen(fd, 1) == 0;
