@@ -1,5 +1,6 @@
 // The WinHTTP provider client against the scripted provider, over loopback.
 #include <gtest/gtest.h>
+#include <winsock2.h>
 
 #include <thread>
 
@@ -85,9 +86,29 @@ TEST_F(WinHttpProvider, FailuresAreToldApart) {
   }
 }
 
+// A loopback port that was bound and closed and never listened on: nothing takes it. (A
+// stopped listener's port will not do under Wine, whose server keeps a listening socket
+// open for as long as an accept was pending on it.)
+int closedPort() {
+  WSADATA data;
+  if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return -1;
+  SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int length = sizeof address;
+  int port = -1;
+  if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port = ntohs(address.sin_port);
+  ::closesocket(s);
+  WSACleanup();
+  return port;
+}
+
 TEST_F(WinHttpProvider, AClosedPortIsARefusedConnection) {
-  const int port = provider_.port();
-  provider_.stop();
+  const int port = closedPort();
+  ASSERT_GT(port, 0);
   const auto ex = post("http://127.0.0.1:" + std::to_string(port) + "/v1/chat/completions", "fake-plain");
   EXPECT_EQ(ex.outcome.failure, ProviderFailure::ConnectRefused) << ex.outcome.detail;
   EXPECT_FALSE(ex.outcome.detail.empty());
