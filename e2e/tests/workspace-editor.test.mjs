@@ -307,8 +307,16 @@ describe('editor', () => {
     await chapterRow(page, chapterId).locator('.sidebar-arrow').click();
     await paragraphRow(page, p.id).click();
     await textbox(page).fill('原文，改过');
+    // The hand-over flag may be up for only a moment (the panel lowers it once the request is
+    // queued), too short for polling to see: an observer notes that it was raised.
+    await page.evaluate(() => {
+      const region = document.querySelector('.ai-region');
+      new MutationObserver(() => {
+        if (region.hasAttribute('data-auto-review')) window.__reviewHandedOver = true;
+      }).observe(region, { attributes: true, attributeFilter: ['data-auto-review'] });
+    });
     await page.getByRole('button', { name: '审阅' }).click();
-    await page.locator('.ai-region[data-auto-review]').waitFor();
+    await page.waitForFunction(() => window.__reviewHandedOver === true);
     const versions = await ws.rpc('paragraphDrafts.list', { docId: seeded.docId, chapterId, paragraphId: p.id });
     assert.equal(versions[0].content, '原文，改过');
     assert.deepEqual(page.errors, []);
