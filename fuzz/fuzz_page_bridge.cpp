@@ -28,6 +28,7 @@ struct Host : quillora::BridgeHost {
     return std::vector<std::string>{"/tmp/a\nb", "C:\\x"};
   }
   void answer_close(quillora::CloseAnswer) override { ++calls; }
+  void report_unsaved(bool) override { ++calls; }
 };
 
 const char* const kLabels[] = {"main", "other", "", "main "};
