@@ -10,62 +10,14 @@
 //
 // Uses the real service (fresh temp dirs) and Debian's Chromium; prints medians.
 import { startWorkspace } from '../e2e/tests/workspace-helpers.mjs';
+import { median, paragraphText, seed } from './editor-seed.mjs';
 
 const RUNS = Number(process.argv[2] ?? 5);
 const KEYSTROKES = 60;
 // Close to the paragraph limit of 100000, leaving room for the keystrokes.
 const LONG_PARAGRAPH = 100000 - KEYSTROKES;
 
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
 const percentile = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * p))];
-
-/** Runs `fn` over `items`, `limit` at a time. */
-async function pool(items, fn, limit = 8) {
-  const queue = [...items];
-  await Promise.all(Array.from({ length: limit }, async () => {
-    while (queue.length) await fn(queue.shift());
-  }));
-}
-
-function paragraphText(i, length, lineLength = 0) {
-  const sentence = `第${i}段，夜色如墨，远处的灯火一盏盏熄灭。`;
-  const text = sentence.repeat(Math.ceil(length / sentence.length)).slice(0, length);
-  if (!lineLength) return text;
-  // Prose as a novel has it: a line break closing every `lineLength` characters.
-  return text.replace(new RegExp(`(.{${lineLength - 1}}).`, 'g'), '$1\n');
-}
-
-async function seed(rpc, { title, chapters, perChapter, length, versions, lineLength = 0 }) {
-  const doc = await rpc('documents.create', { title, description: '', templateId: 'novel' });
-  const chapterIds = [];
-  for (let c = 0; c < chapters; c++) chapterIds.push((await rpc('chapters.create', { docId: doc.id, title: `第${c + 1}章` })).id);
-  let first, last;
-  // Chapters fill side by side, each one's paragraphs in order, so the paragraph created last
-  // in the last chapter is the one the full text ends with (a shared queue of paragraphs
-  // could finish its last few out of order, and the ready check would wait for ever).
-  await pool(chapterIds.map((chapterId, c) => ({ chapterId, c })), async ({ chapterId, c }) => {
-    for (let p = 0; p < perChapter; p++) {
-      const index = c * perChapter + p;
-      const paragraph = await rpc('paragraphs.create', { docId: doc.id, chapterId, name: '' });
-      for (let v = 0; v < versions; v++) {
-        await rpc('paragraphDrafts.create', {
-          docId: doc.id,
-          chapterId,
-          paragraphId: paragraph.id,
-          content: paragraphText(index + v, length, lineLength),
-        });
-      }
-      if (index === 0) first = { chapterId, paragraphId: paragraph.id };
-      if (index === chapters * perChapter - 1) last = { chapterId, paragraphId: paragraph.id };
-    }
-  });
-  // The text the full view ends with: the current (last) version of the last paragraph.
-  const total = chapters * perChapter;
-  return { docId: doc.id, first, last, chapters, lastMarker: `第${total - 1 + versions - 1}段` };
-}
 
 async function timeOpen(browser, url, { docId, chapters, lastMarker }) {
   const times = [];
