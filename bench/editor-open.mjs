@@ -10,7 +10,7 @@
 //
 // Uses the real service (fresh temp dirs) and Debian's Chromium; prints medians.
 import { startWorkspace } from '../e2e/tests/workspace-helpers.mjs';
-import { median, paragraphText, seed } from './editor-seed.mjs';
+import { inPageResult, median, paragraphText, seed, watchInPage } from './editor-seed.mjs';
 
 const RUNS = Number(process.argv[2] ?? 5);
 const KEYSTROKES = 60;
@@ -19,8 +19,19 @@ const LONG_PARAGRAPH = 100000 - KEYSTROKES;
 
 const percentile = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * p))];
 
+// What the page checks once per frame for the figures taken in the page.
+const fullTextShown = (a) =>
+  document.querySelectorAll('.sidebar-chapter').length === a.chapters &&
+  (document.querySelector('.editor-readonly-block:last-child')?.textContent ?? '').includes(a.marker);
+const boxTakesInput = (a) => {
+  const box = document.querySelector('.editor-textarea');
+  return !!box && !box.disabled && box.value.includes(a.marker);
+};
+
+/** Each opening timed from the benchmark (wall) and in the page (`inPage`). */
 async function timeOpen(browser, url, { docId, chapters, lastMarker }) {
   const times = [];
+  const inPage = [];
   for (let i = 0; i < RUNS; i++) {
     const page = await browser.newPage();
     // Warm the app's own files, so the figure is the editor's work and not the first download.
@@ -29,6 +40,7 @@ async function timeOpen(browser, url, { docId, chapters, lastMarker }) {
     // Playwright compiles its helper script in the page on the first waitForFunction; doing
     // that before the clock starts keeps 20-50 ms of its work off the editor's figure.
     await page.waitForFunction(() => true);
+    await watchInPage(page, fullTextShown, { chapters, marker: lastMarker });
     const start = Date.now();
     await page.goto(`${url}#/pages/edit/index?docId=${docId}`);
     await page.waitForFunction(
@@ -44,9 +56,10 @@ async function timeOpen(browser, url, { docId, chapters, lastMarker }) {
     // Shown means painted: a task queued from the next frame's callback runs after that frame.
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0))));
     times.push(Date.now() - start);
+    inPage.push(Math.round(await inPageResult(page)));
     await page.close();
   }
-  return times;
+  return { times, inPage };
 }
 
 /**
@@ -55,6 +68,7 @@ async function timeOpen(browser, url, { docId, chapters, lastMarker }) {
  */
 async function timeOpenAtLastParagraph(browser, url, { docId, last, lastMarker }) {
   const times = [];
+  const inPage = [];
   for (let i = 0; i < RUNS; i++) {
     const page = await browser.newPage();
     await page.goto(url);
@@ -64,6 +78,7 @@ async function timeOpenAtLastParagraph(browser, url, { docId, last, lastMarker }
       localStorage.setItem('quillora:last-view', JSON.stringify({ data: JSON.stringify({ [id]: view }) }));
     }, [docId, { type: 'paragraph', ...last }]);
     await page.waitForFunction(() => true);
+    await watchInPage(page, boxTakesInput, { marker: lastMarker });
     const start = Date.now();
     await page.goto(`${url}#/pages/edit/index?docId=${docId}`);
     await page.waitForFunction(
@@ -75,9 +90,10 @@ async function timeOpenAtLastParagraph(browser, url, { docId, last, lastMarker }
     );
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0))));
     times.push(Date.now() - start);
+    inPage.push(Math.round(await inPageResult(page)));
     await page.close();
   }
-  return times;
+  return { times, inPage };
 }
 
 /**
@@ -101,6 +117,9 @@ async function openUnheldParagraphAndHeap(browser, url, { docId, first, chapters
   const row = page.locator(`[data-paragraph-id="${first.paragraphId}"] .sidebar-row-label`);
   await row.waitFor();
   await page.waitForFunction(() => true);
+  // In the page the clock starts at the press of the mouse button, not at the driver's checks
+  // that the row can be clicked.
+  await watchInPage(page, boxTakesInput, { marker: '第2段' });
   const start = Date.now();
   await row.click();
   await page.waitForFunction(() => {
@@ -109,11 +128,12 @@ async function openUnheldParagraphAndHeap(browser, url, { docId, first, chapters
   });
   await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0))));
   const toText = Date.now() - start;
+  const toTextInPage = Math.round(await inPageResult(page));
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('HeapProfiler.collectGarbage');
   const { usedSize } = await cdp.send('Runtime.getHeapUsage');
   await page.close();
-  return { toText, heapMb: usedSize / 1024 / 1024 };
+  return { toText, toTextInPage, heapMb: usedSize / 1024 / 1024 };
 }
 
 /** Types KEYSTROKES characters at the end of `box`, timing each from key press to the frame showing it. */
@@ -188,14 +208,13 @@ try {
   const prose = await seed(rpc, { title: '长段落（分行）', chapters: 1, perChapter: 1, length: LONG_PARAGRAPH, versions: 1, lineLength: 300 });
   console.log(`seeded in ${((Date.now() - t) / 1000).toFixed(1)} s`);
 
-  const smallTimes = await timeOpen(browser, svc.url, small);
-  console.log(`open 100000 chars (100 paragraphs):         median ${median(smallTimes)} ms  runs ${smallTimes.join(' ')}`);
-  const largeTimes = await timeOpen(browser, svc.url, large);
-  console.log(`open 1000000 chars (20 x 50 paragraphs x 3 v): median ${median(largeTimes)} ms  runs ${largeTimes.join(' ')}`);
-  const lastTimes = await timeOpenAtLastParagraph(browser, svc.url, large);
-  console.log(`open 1000000 chars at the last paragraph, editable: median ${median(lastTimes)} ms  runs ${lastTimes.join(' ')}`);
+  const openLine = (label, { times, inPage }) =>
+    console.log(`${label}: median ${median(times)} ms  runs ${times.join(' ')}; in the page median ${median(inPage)} ms  runs ${inPage.join(' ')}`);
+  openLine('open 100000 chars (100 paragraphs)', await timeOpen(browser, svc.url, small));
+  openLine('open 1000000 chars (20 x 50 paragraphs x 3 v)', await timeOpen(browser, svc.url, large));
+  openLine('open 1000000 chars at the last paragraph, editable', await timeOpenAtLastParagraph(browser, svc.url, large));
   const unheld = await openUnheldParagraphAndHeap(browser, svc.url, large);
-  console.log(`open a paragraph whose versions are not held, to its text: ${unheld.toText} ms`);
+  console.log(`open a paragraph whose versions are not held, to its text: ${unheld.toText} ms; in the page ${unheld.toTextInPage} ms`);
   console.log(`JavaScript heap with the 1000000-character article open: ${unheld.heapMb.toFixed(1)} MB`);
   // One line of 100000 characters: the worst case the text box can be given.
   const { latencies, length, look } = await keystrokeLatency(browser, svc.url, long.docId, long.first);

@@ -75,3 +75,35 @@ export function timeInPage(page, act, ready, arg) {
     [act.toString(), ready.toString(), arg],
   );
 }
+
+/**
+ * The same figure as `timeInPage`, for a step the benchmark itself drives (a navigation, a
+ * click through the driver): call before the step; from the next hash change or click the page
+ * checks `ready(arg)` once per frame. `inPageResult` then gives the milliseconds taken in the
+ * page, without the driver's round trips.
+ */
+export function watchInPage(page, ready, arg) {
+  return page.evaluate(
+    ([readySource, value]) => {
+      const holds = new Function('arg', `return (${readySource})(arg)`);
+      window.__benchResult = new Promise((resolve) => {
+        let begun = false;
+        const begin = () => {
+          if (begun) return;
+          begun = true;
+          const start = performance.now();
+          const check = () => {
+            if (!holds(value)) return requestAnimationFrame(check);
+            requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - start), 0));
+          };
+          check();
+        };
+        addEventListener('hashchange', begin, { once: true });
+        addEventListener('mousedown', begin, { once: true, capture: true });
+      });
+    },
+    [ready.toString(), arg],
+  );
+}
+
+export const inPageResult = (page) => page.evaluate(() => window.__benchResult);
