@@ -115,6 +115,12 @@ async function traceOpening(browser, url, article) {
     traceConfig: { includedCategories: ['devtools.timeline', 'blink.user_timing', 'v8', 'disabled-by-default-devtools.timeline'] },
   });
   await page.evaluate(() => (performance.clearMarks(), performance.clearResourceTimings()));
+  // PROFILE=1: the page's JavaScript sampled meanwhile, its functions by own time.
+  if (process.env.PROFILE) {
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+    await cdp.send('Profiler.start');
+  }
   if (MODE === 'unheld') {
     await timeInPage(page, (a) => document.querySelector(a.row).click(), boxHolds, { ...arg, marker: SIZE === '100k' ? '第0段' : '第2段' });
   } else {
@@ -136,6 +142,18 @@ async function traceOpening(browser, url, article) {
       }));
     return { marks, requests };
   });
+  if (process.env.PROFILE) {
+    const { profile } = await cdp.send('Profiler.stop');
+    const self = new Map();
+    const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+    const gaps = profile.timeDeltas;
+    profile.samples.forEach((id, i) => {
+      const f = byId.get(id).callFrame;
+      const key = `${f.functionName || '(anonymous)'} ${f.url.split('/').pop()}:${f.lineNumber}:${f.columnNumber}`;
+      self.set(key, (self.get(key) ?? 0) + (gaps[i + 1] ?? 0) / 1000);
+    });
+    console.log([...self].sort((a, b) => b[1] - a[1]).slice(0, 20).map(([k, v]) => `  ${v.toFixed(1).padStart(6)} ms  ${k}`).join('\n'));
+  }
   await cdp.send('Tracing.end');
   await complete;
   await page.close();
