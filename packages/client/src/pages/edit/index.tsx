@@ -300,22 +300,22 @@ export default function DocumentEditPage() {
             <span>{t('common.loading')}</span>
           </div>
         ) : (
-        <Sidebar
-          docId={docId}
-          article={article}
-          template={template}
-          selection={view.selection}
-          viewingChapterId={view.viewingChapterId}
-          viewingFullText={view.viewingFullText}
-          editingAttachmentId={editingType}
-          unsavedTargetKey={dirty ? targetKeyOf(view.selection, editingType) : ''}
-          onGoHome={guard.handleGoHome}
-          onSelectParagraph={guard.handleSelectParagraph}
-          onSelectChapter={guard.handleSelectChapter}
-          onSelectAttachment={guard.handleSelectAttachment}
-          onSelectFullText={guard.handleSelectFullText}
-          onArticleChange={setArticle}
-        />
+          <Sidebar
+            docId={docId}
+            article={article}
+            template={template}
+            selection={view.selection}
+            viewingChapterId={view.viewingChapterId}
+            viewingFullText={view.viewingFullText}
+            editingAttachmentId={editingType}
+            unsavedTargetKey={dirty ? targetKeyOf(view.selection, editingType) : ''}
+            onGoHome={guard.handleGoHome}
+            onSelectParagraph={guard.handleSelectParagraph}
+            onSelectChapter={guard.handleSelectChapter}
+            onSelectAttachment={guard.handleSelectAttachment}
+            onSelectFullText={guard.handleSelectFullText}
+            onArticleChange={setArticle}
+          />
         )
       }
       editor={
