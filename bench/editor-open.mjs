@@ -10,65 +10,28 @@
 //
 // Uses the real service (fresh temp dirs) and Debian's Chromium; prints medians.
 import { startWorkspace } from '../e2e/tests/workspace-helpers.mjs';
+import { inPageResult, median, paragraphText, seed, watchInPage } from './editor-seed.mjs';
 
 const RUNS = Number(process.argv[2] ?? 5);
 const KEYSTROKES = 60;
 // Close to the paragraph limit of 100000, leaving room for the keystrokes.
 const LONG_PARAGRAPH = 100000 - KEYSTROKES;
 
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
 const percentile = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * p))];
 
-/** Runs `fn` over `items`, `limit` at a time. */
-async function pool(items, fn, limit = 8) {
-  const queue = [...items];
-  await Promise.all(Array.from({ length: limit }, async () => {
-    while (queue.length) await fn(queue.shift());
-  }));
-}
+// What the page checks once per frame for the figures taken in the page.
+const fullTextShown = (a) =>
+  document.querySelectorAll('.sidebar-chapter').length === a.chapters &&
+  (document.querySelector('.editor-readonly-block:last-child')?.textContent ?? '').includes(a.marker);
+const boxTakesInput = (a) => {
+  const box = document.querySelector('.editor-textarea');
+  return !!box && !box.disabled && box.value.includes(a.marker);
+};
 
-function paragraphText(i, length, lineLength = 0) {
-  const sentence = `第${i}段，夜色如墨，远处的灯火一盏盏熄灭。`;
-  const text = sentence.repeat(Math.ceil(length / sentence.length)).slice(0, length);
-  if (!lineLength) return text;
-  // Prose as a novel has it: a line break closing every `lineLength` characters.
-  return text.replace(new RegExp(`(.{${lineLength - 1}}).`, 'g'), '$1\n');
-}
-
-async function seed(rpc, { title, chapters, perChapter, length, versions, lineLength = 0 }) {
-  const doc = await rpc('documents.create', { title, description: '', templateId: 'novel' });
-  const chapterIds = [];
-  for (let c = 0; c < chapters; c++) chapterIds.push((await rpc('chapters.create', { docId: doc.id, title: `第${c + 1}章` })).id);
-  let first, last;
-  // Chapters fill side by side, each one's paragraphs in order, so the paragraph created last
-  // in the last chapter is the one the full text ends with (a shared queue of paragraphs
-  // could finish its last few out of order, and the ready check would wait for ever).
-  await pool(chapterIds.map((chapterId, c) => ({ chapterId, c })), async ({ chapterId, c }) => {
-    for (let p = 0; p < perChapter; p++) {
-      const index = c * perChapter + p;
-      const paragraph = await rpc('paragraphs.create', { docId: doc.id, chapterId, name: '' });
-      for (let v = 0; v < versions; v++) {
-        await rpc('paragraphDrafts.create', {
-          docId: doc.id,
-          chapterId,
-          paragraphId: paragraph.id,
-          content: paragraphText(index + v, length, lineLength),
-        });
-      }
-      if (index === 0) first = { chapterId, paragraphId: paragraph.id };
-      if (index === chapters * perChapter - 1) last = { chapterId, paragraphId: paragraph.id };
-    }
-  });
-  // The text the full view ends with: the current (last) version of the last paragraph.
-  const total = chapters * perChapter;
-  return { docId: doc.id, first, last, chapters, lastMarker: `第${total - 1 + versions - 1}段` };
-}
-
+/** Each opening timed from the benchmark (wall) and in the page (`inPage`). */
 async function timeOpen(browser, url, { docId, chapters, lastMarker }) {
   const times = [];
+  const inPage = [];
   for (let i = 0; i < RUNS; i++) {
     const page = await browser.newPage();
     // Warm the app's own files, so the figure is the editor's work and not the first download.
@@ -77,6 +40,7 @@ async function timeOpen(browser, url, { docId, chapters, lastMarker }) {
     // Playwright compiles its helper script in the page on the first waitForFunction; doing
     // that before the clock starts keeps 20-50 ms of its work off the editor's figure.
     await page.waitForFunction(() => true);
+    await watchInPage(page, fullTextShown, { chapters, marker: lastMarker });
     const start = Date.now();
     await page.goto(`${url}#/pages/edit/index?docId=${docId}`);
     await page.waitForFunction(
@@ -92,9 +56,10 @@ async function timeOpen(browser, url, { docId, chapters, lastMarker }) {
     // Shown means painted: a task queued from the next frame's callback runs after that frame.
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0))));
     times.push(Date.now() - start);
+    inPage.push(Math.round(await inPageResult(page)));
     await page.close();
   }
-  return times;
+  return { times, inPage };
 }
 
 /**
@@ -103,6 +68,7 @@ async function timeOpen(browser, url, { docId, chapters, lastMarker }) {
  */
 async function timeOpenAtLastParagraph(browser, url, { docId, last, lastMarker }) {
   const times = [];
+  const inPage = [];
   for (let i = 0; i < RUNS; i++) {
     const page = await browser.newPage();
     await page.goto(url);
@@ -112,6 +78,7 @@ async function timeOpenAtLastParagraph(browser, url, { docId, last, lastMarker }
       localStorage.setItem('quillora:last-view', JSON.stringify({ data: JSON.stringify({ [id]: view }) }));
     }, [docId, { type: 'paragraph', ...last }]);
     await page.waitForFunction(() => true);
+    await watchInPage(page, boxTakesInput, { marker: lastMarker });
     const start = Date.now();
     await page.goto(`${url}#/pages/edit/index?docId=${docId}`);
     await page.waitForFunction(
@@ -123,9 +90,10 @@ async function timeOpenAtLastParagraph(browser, url, { docId, last, lastMarker }
     );
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0))));
     times.push(Date.now() - start);
+    inPage.push(Math.round(await inPageResult(page)));
     await page.close();
   }
-  return times;
+  return { times, inPage };
 }
 
 /**
@@ -149,6 +117,9 @@ async function openUnheldParagraphAndHeap(browser, url, { docId, first, chapters
   const row = page.locator(`[data-paragraph-id="${first.paragraphId}"] .sidebar-row-label`);
   await row.waitFor();
   await page.waitForFunction(() => true);
+  // In the page the clock starts at the press of the mouse button, not at the driver's checks
+  // that the row can be clicked.
+  await watchInPage(page, boxTakesInput, { marker: '第2段' });
   const start = Date.now();
   await row.click();
   await page.waitForFunction(() => {
@@ -157,11 +128,12 @@ async function openUnheldParagraphAndHeap(browser, url, { docId, first, chapters
   });
   await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0))));
   const toText = Date.now() - start;
+  const toTextInPage = Math.round(await inPageResult(page));
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('HeapProfiler.collectGarbage');
   const { usedSize } = await cdp.send('Runtime.getHeapUsage');
   await page.close();
-  return { toText, heapMb: usedSize / 1024 / 1024 };
+  return { toText, toTextInPage, heapMb: usedSize / 1024 / 1024 };
 }
 
 /** Types KEYSTROKES characters at the end of `box`, timing each from key press to the frame showing it. */
@@ -236,14 +208,13 @@ try {
   const prose = await seed(rpc, { title: '长段落（分行）', chapters: 1, perChapter: 1, length: LONG_PARAGRAPH, versions: 1, lineLength: 300 });
   console.log(`seeded in ${((Date.now() - t) / 1000).toFixed(1)} s`);
 
-  const smallTimes = await timeOpen(browser, svc.url, small);
-  console.log(`open 100000 chars (100 paragraphs):         median ${median(smallTimes)} ms  runs ${smallTimes.join(' ')}`);
-  const largeTimes = await timeOpen(browser, svc.url, large);
-  console.log(`open 1000000 chars (20 x 50 paragraphs x 3 v): median ${median(largeTimes)} ms  runs ${largeTimes.join(' ')}`);
-  const lastTimes = await timeOpenAtLastParagraph(browser, svc.url, large);
-  console.log(`open 1000000 chars at the last paragraph, editable: median ${median(lastTimes)} ms  runs ${lastTimes.join(' ')}`);
+  const openLine = (label, { times, inPage }) =>
+    console.log(`${label}: median ${median(times)} ms  runs ${times.join(' ')}; in the page median ${median(inPage)} ms  runs ${inPage.join(' ')}`);
+  openLine('open 100000 chars (100 paragraphs)', await timeOpen(browser, svc.url, small));
+  openLine('open 1000000 chars (20 x 50 paragraphs x 3 v)', await timeOpen(browser, svc.url, large));
+  openLine('open 1000000 chars at the last paragraph, editable', await timeOpenAtLastParagraph(browser, svc.url, large));
   const unheld = await openUnheldParagraphAndHeap(browser, svc.url, large);
-  console.log(`open a paragraph whose versions are not held, to its text: ${unheld.toText} ms`);
+  console.log(`open a paragraph whose versions are not held, to its text: ${unheld.toText} ms; in the page ${unheld.toTextInPage} ms`);
   console.log(`JavaScript heap with the 1000000-character article open: ${unheld.heapMb.toFixed(1)} MB`);
   // One line of 100000 characters: the worst case the text box can be given.
   const { latencies, length, look } = await keystrokeLatency(browser, svc.url, long.docId, long.first);

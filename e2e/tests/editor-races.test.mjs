@@ -245,3 +245,84 @@ describe('editor races', () => {
     await page.close();
   });
 });
+
+describe('the paragraph the article was left on, before the rest of the article', () => {
+  /**
+   * An article of two chapters whose second paragraph of the second chapter was left open,
+   * opened while the whole article's reply (built at once) is held back by `ms`.
+   */
+  async function openLeftOnParagraph(title, ms) {
+    const seeded = await seedArticle(ws.rpc, {
+      title,
+      chapters: [
+        { title: '一', paragraphs: [['前文。']] },
+        { title: '二', paragraphs: [['别处。'], ['一稿。', '二稿。']] },
+      ],
+    });
+    const chapter = seeded.chapters[1];
+    const paragraph = chapter.paragraphs[1];
+    const page = await ws.newPage();
+    await page.goto(ws.svc.url);
+    await page.evaluate(
+      ([key, value]) => localStorage.setItem(key, JSON.stringify({ data: JSON.stringify(value) })),
+      ['quillora:last-view', { [seeded.docId]: { type: 'paragraph', chapterId: chapter.id, paragraphId: paragraph.id } }],
+    );
+    let release;
+    const released = new Promise((r) => (release = r));
+    await page.route('**/api/documents.load', async (route) => {
+      const reply = await route.fetch();
+      await Promise.race([sleep(ms), released]);
+      await route.fulfill({ response: reply }).catch(() => {});
+    });
+    await page.goto(`${ws.svc.url}#/pages/edit/index?docId=${seeded.docId}`);
+    await expectTextbox(page, '二稿。');
+    const where = { docId: seeded.docId, chapterId: chapter.id, paragraphId: paragraph.id };
+    return { page, where, paragraph, release };
+  }
+
+  test('is typed into while the sidebar fills in, in the same box with the caret where it was', async () => {
+    const { page, paragraph, release } = await openLeftOnParagraph('LeftOnTyping', 5000);
+    assert.equal(await page.locator('.sidebar').count(), 0, 'the article is still on its way');
+    await page.locator('.sidebar-booting').waitFor();
+    await expectVersionTabs(page, 2);
+    await page.screenshot({ path: shotPath('editor-left-on-before-article.png') });
+    await textbox(page).evaluate((el) => (window.__box = el));
+    await textbox(page).click();
+    await page.keyboard.press('End');
+    await page.keyboard.type('接着');
+    // The caret is put inside the text, where the writer goes on after the sidebar arrives.
+    await textbox(page).evaluate((el) => el.setSelectionRange(2, 2));
+    release();
+    await page.locator('.sidebar').waitFor();
+    await page.waitForFunction(() => document.querySelectorAll('.sidebar-chapter').length === 2);
+    const after = await page.evaluate(() => {
+      const box = document.querySelector('.editor-textarea');
+      return { same: box === window.__box, focused: document.activeElement === box, caret: box.selectionStart };
+    });
+    assert.deepEqual(after, { same: true, focused: true, caret: 2 });
+    await page.keyboard.type('又');
+    await expectTextbox(page, '二稿又。接着');
+    assert.equal(await saveButton(page).isEnabled(), true);
+    await expectVersionTabs(page, 2);
+    assert.equal(await page.locator(`[data-paragraph-id="${paragraph.id}"].sidebar-row-active`).count(), 1);
+    await page.close();
+  });
+
+  test('a version saved before the article arrives stays current when an older reply comes in', async () => {
+    const { page, where, release } = await openLeftOnParagraph('LeftOnSaving', 5000);
+    await textbox(page).fill('三稿。');
+    await saveButton(page).click();
+    assert.deepEqual(await storedTextsBecome(where, ['三稿。', '二稿。', '一稿。']), ['三稿。', '二稿。', '一稿。']);
+    await expectVersionTabs(page, 3);
+    // The article's reply was built before the save and names the second version as current.
+    release();
+    await page.waitForFunction(() => document.querySelectorAll('.sidebar-chapter').length === 2);
+    await sleep(300);
+    const [newest] = await ws.rpc('paragraphDrafts.list', where);
+    assert.equal(await page.locator('.ws-tab-active').getAttribute('data-draft-id'), newest.id);
+    await expectTextbox(page, '三稿。');
+    assert.equal(await saveButton(page).isEnabled(), false);
+    await expectVersionTabs(page, 3);
+    await page.close();
+  });
+});

@@ -111,6 +111,11 @@ export function startRouter(routes: readonly RouteDef[]): void {
   registerRoutes(routes);
   started = true;
   const entry = makeEntry(currentFragment());
+  // The first page's code is fetched now, alongside the rest of the start-up, not once the
+  // page is first drawn; a failure is left to that drawing, which shows it.
+  findRoute(entry.path)
+    ?.load()
+    .catch(() => {});
   usePageStackStore.setState({ stack: [entry] });
   window.addEventListener('hashchange', onHashChange);
 }

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { useT } from '../../core/i18n';
 import { LayoutShell } from '../../core/layout/LayoutShell';
 import { useUiStore } from '../../core/layout/uiStore';
@@ -6,6 +6,7 @@ import { usePageQuery } from '../../core/router';
 import { reportUnsaved, setCloseHandler } from '../../core/desktop/closeRequest';
 import { setHomeHandler } from '../../core/router';
 import { client } from '../../core/rpc';
+import { markOpening } from '../../core/timingMarks';
 import { Spinner } from '../../core/ui/Spinner';
 import { AiPanel } from '../../assistant/AiPanel';
 import { resolvePlace, type NovelPlace } from '../../assistant/novelPlaces';
@@ -108,6 +109,9 @@ export default function DocumentEditPage() {
   });
 
   const { booting } = dm;
+  useLayoutEffect(() => {
+    if (!booting) markOpening('open:rendered');
+  }, [booting]);
   const chapters = useChapterStore((s) => s.chapters);
   const paragraphsByChapter = useParagraphStore((s) => s.paragraphsByChapter);
   const shown = {
@@ -118,8 +122,9 @@ export default function DocumentEditPage() {
   };
 
   // No view once loaded: open the remembered one if it still exists, else the full text.
-  // Waits for the article record, since an attachment view needs its template.
-  useEffect(() => {
+  // Waits for the article record, since an attachment view needs its template. Before paint,
+  // so the frame after loading already shows the view instead of an empty editor.
+  useLayoutEffect(() => {
     if (booting || !docId || !articleSettled || view.selectionContext) return;
     const target = restorableView(getLastView(docId), { chapters, paragraphsByChapter, template });
     if (target.type === 'paragraph') view.switchToParagraph(target.chapterId, target.paragraphId);
@@ -128,6 +133,14 @@ export default function DocumentEditPage() {
     else view.switchToFullText();
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [booting, docId, articleSettled, view.selectionContext, chapters, paragraphsByChapter, template]);
+
+  // The paragraph the article was left on is shown as soon as it is held, before the rest of
+  // the article; the rule above then finds a view and leaves it.
+  const leftOn = dm.remembered;
+  useLayoutEffect(() => {
+    if (booting && leftOn && !view.selectionContext) view.switchToParagraph(leftOn.chapterId, leftOn.paragraphId);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [booting, leftOn, view.selectionContext]);
 
   // Remember each view shown once loaded.
   const remembered = lastViewOf(shown);
@@ -258,7 +271,11 @@ export default function DocumentEditPage() {
     ],
   );
 
-  if (booting) {
+  // Until the article is in, only a view shown ahead of it (the remembered paragraph) is drawn;
+  // the sidebar and the assistant wait. The editor keeps its place in the layout when they
+  // arrive, so the text box being typed into is the same element throughout.
+  const early = booting && view.selectionContext !== null;
+  if (booting && !early) {
     return (
       <LayoutShell
         variant="editor"
@@ -277,22 +294,29 @@ export default function DocumentEditPage() {
     <LayoutShell
       variant="editor"
       sidebar={
-        <Sidebar
-          docId={docId}
-          article={article}
-          template={template}
-          selection={view.selection}
-          viewingChapterId={view.viewingChapterId}
-          viewingFullText={view.viewingFullText}
-          editingAttachmentId={editingType}
-          unsavedTargetKey={dirty ? targetKeyOf(view.selection, editingType) : ''}
-          onGoHome={guard.handleGoHome}
-          onSelectParagraph={guard.handleSelectParagraph}
-          onSelectChapter={guard.handleSelectChapter}
-          onSelectAttachment={guard.handleSelectAttachment}
-          onSelectFullText={guard.handleSelectFullText}
-          onArticleChange={setArticle}
-        />
+        early ? (
+          <div className="sidebar-booting" role="status">
+            <Spinner />
+            <span>{t('common.loading')}</span>
+          </div>
+        ) : (
+          <Sidebar
+            docId={docId}
+            article={article}
+            template={template}
+            selection={view.selection}
+            viewingChapterId={view.viewingChapterId}
+            viewingFullText={view.viewingFullText}
+            editingAttachmentId={editingType}
+            unsavedTargetKey={dirty ? targetKeyOf(view.selection, editingType) : ''}
+            onGoHome={guard.handleGoHome}
+            onSelectParagraph={guard.handleSelectParagraph}
+            onSelectChapter={guard.handleSelectChapter}
+            onSelectAttachment={guard.handleSelectAttachment}
+            onSelectFullText={guard.handleSelectFullText}
+            onArticleChange={setArticle}
+          />
+        )
       }
       editor={
         <EditorPanel
@@ -319,7 +343,7 @@ export default function DocumentEditPage() {
           viewTitle={view.viewingFullText ? t('sidebar.fulltext') : (chapterTitle(view.viewingChapterId ?? undefined) ?? '')}
         />
       }
-      ai={aiRegion}
+      ai={early ? <div className="ai-region" /> : aiRegion}
     >
       <UnsavedDialog
         open={guard.showUnsavedDialog}

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { eventBus } from '../../core/bus';
 import { localize, useLanguageStore, useT } from '../../core/i18n';
 import { LayoutShell } from '../../core/layout/LayoutShell';
@@ -65,7 +65,8 @@ function DocumentListContent() {
   // From the list a writer mostly opens an article: its editor's code is fetched meanwhile.
   useEffect(() => preloadRoute('pages/edit/index'), []);
 
-  useEffect(() => {
+  // Before the first paint: the list's request leaves while the page is drawn, not after.
+  useLayoutEffect(() => {
     loadAll();
     return eventBus.on('auth:changed', (payload?: { authed?: boolean }) => {
       if (payload?.authed === true) loadAll();

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { t } from '../../core/i18n';
 import { showErrorToast } from '../../core/ui/toast';
 import { useAttachmentStore } from '../stores/attachmentStore';
@@ -6,23 +6,44 @@ import { useChapterStore } from '../stores/chapterStore';
 import { useParagraphDraftStore } from '../stores/paragraphDraftStore';
 import { useParagraphStore } from '../stores/paragraphStore';
 import { runPool } from '../session/runPool';
-import { loadArticleBatched, loadArticlePieceByPiece, loadChapterContents, loadSlots } from '../session/articleLoader';
+import {
+  loadArticleBatched,
+  loadArticlePieceByPiece,
+  loadChapterContents,
+  loadSlots,
+  loadSnapshotsOf,
+} from '../session/articleLoader';
+import { getLastView } from '../session/lastView';
+import { loadRememberedParagraph, type RememberedParagraph } from '../session/rememberedParagraph';
 import type { Template } from '../types';
 
 const POOL_SIZE = 5;
 
+export interface ArticleLoad {
+  /** The whole article is not in the stores yet. */
+  booting: boolean;
+  /**
+   * While booting: the paragraph the article was left on, once its text and versions are held
+   * (loaded ahead of the rest), so it can be shown and typed into before the rest arrives.
+   */
+  remembered: RememberedParagraph | null;
+}
+
 /**
- * Loads the article into the stores and says when it is in (`booting`). After that it keeps
- * the stores complete: the template's attachment slots once the template is known, the
- * contents of chapters created meanwhile and the versions of new paragraphs.
+ * Loads the article into the stores and says when it is in (`booting`); the paragraph it was
+ * left on comes first (`remembered`). After that it keeps the stores complete: the template's
+ * attachment slots once the template is known, the contents of chapters created meanwhile and
+ * the versions of new paragraphs.
  */
-export function useArticleLoader(docId: string, template: Template | null | undefined): { booting: boolean } {
+export function useArticleLoader(docId: string, template: Template | null | undefined): ArticleLoad {
   const [booting, setBooting] = useState(true);
+  const [remembered, setRemembered] = useState<{ docId: string; paragraph: RememberedParagraph } | null>(null);
   const bootedDocId = useRef<string | null>(null);
   const bootRun = useRef(0);
   const loadedChapters = useRef(new Set<string>());
 
-  useEffect(() => {
+  // Before paint: the requests leave as the page is first drawn, not a frame later.
+  useLayoutEffect(() => {
     if (!docId) return;
     const run = ++bootRun.current;
     if (bootedDocId.current !== docId) setBooting(true);
@@ -30,9 +51,18 @@ export function useArticleLoader(docId: string, template: Template | null | unde
     const superseded = () => bootRun.current !== run;
     const stillCurrent = () => !superseded() && useChapterStore.getState().docId === docId;
 
+    // The unsaved text comes before any text is shown, so no target can open before its
+    // snapshot is held.
+    useChapterStore.getState().startLoad(docId);
+    const snapshots = loadSnapshotsOf(docId);
+    if (bootedDocId.current !== docId) {
+      void loadRememberedParagraph(docId, getLastView(docId), snapshots, stillCurrent).then((paragraph) => {
+        if (paragraph && stillCurrent()) setRemembered({ docId, paragraph });
+      });
+    }
     (async () => {
       try {
-        if (!(await loadArticleBatched(docId, stillCurrent))) await loadArticlePieceByPiece(docId, stillCurrent);
+        if (!(await loadArticleBatched(docId, stillCurrent, snapshots))) await loadArticlePieceByPiece(docId, stillCurrent);
         if (!stillCurrent()) return;
         for (const c of useChapterStore.getState().chapters) loadedChapters.current.add(c.id);
         bootedDocId.current = docId;
@@ -95,5 +125,5 @@ export function useArticleLoader(docId: string, template: Template | null | unde
     }
   }, [booting, docId, paragraphsByChapter]);
 
-  return { booting };
+  return { booting, remembered: booting && remembered?.docId === docId ? remembered.paragraph : null };
 }

@@ -20,7 +20,7 @@ export interface DraftManagerOptions {
  */
 export function useDraftManager(options: DraftManagerOptions) {
   const { docId, template, selection, editingAttachmentId, viewingChapterId, viewingFullText } = options;
-  const { booting } = useArticleLoader(docId, template);
+  const { booting, remembered } = useArticleLoader(docId, template);
   const text = useEditorText({ docId, selection, editingAttachmentId });
   const readOnlyText = useReadOnlyText(booting, viewingFullText, viewingChapterId);
   const editable = editingAttachmentId !== null || selection !== null;
@@ -28,6 +28,7 @@ export function useDraftManager(options: DraftManagerOptions) {
   return {
     ...text,
     booting,
+    remembered,
     displayContent: viewingFullText || viewingChapterId ? readOnlyText : text.content,
     activeDrafts: editable ? text.versions.versions : [],
     activeCurrentDraftId: text.versions.current?.id ?? '',

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { t } from '../../core/i18n';
+import { markOpening } from '../../core/timingMarks';
 import { showErrorToast, showToast } from '../../core/ui/toast';
 import { editorTextReducer, initialEditorText, type EditorTextEvent } from '../session/editorText';
 import { openingText } from '../session/openingText';
@@ -70,6 +71,7 @@ export function useEditorText({ docId, selection, editingAttachmentId }: EditorT
     if (!target || !versions.held) return;
     if (!opened.current) {
       opened.current = true;
+      markOpening('editor:text-placed');
       const choice = openingText(base, versions.current, versions.versions, getDraftSnapshot(docId, target.key));
       if (choice.kind === 'restore') {
         send({ type: 'loaded', target: fullTarget, base, restored: choice.text });

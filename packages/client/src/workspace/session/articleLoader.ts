@@ -1,5 +1,6 @@
 import { t } from '../../core/i18n';
 import { client } from '../../core/rpc';
+import { markOpening } from '../../core/timingMarks';
 import { showErrorToast } from '../../core/ui/toast';
 import { useAttachmentStore } from '../stores/attachmentStore';
 import { useChapterStore } from '../stores/chapterStore';
@@ -35,26 +36,35 @@ export function isUnknownAction(err: unknown, action: string): boolean {
 }
 
 /**
- * Opens an article with one request and fills every store from it. Resolves to false when the
- * service does not know the batched action, so the caller can load piece by piece.
+ * Opens an article with one request and fills every store from it, once the article's unsaved
+ * text (`snapshots`, asked for alongside) is held. Resolves to false when the service does not
+ * know the batched action, so the caller can load piece by piece.
  */
-export async function loadArticleBatched(docId: string, stillCurrent: () => boolean): Promise<boolean> {
+export async function loadArticleBatched(
+  docId: string,
+  stillCurrent: () => boolean,
+  snapshots: Promise<void>,
+): Promise<boolean> {
   useChapterStore.getState().startLoad(docId);
   const draftsFrom = useParagraphDraftStore.getState().generation();
   const attachmentsFrom = useAttachmentStore.getState().generation();
-  // The unsaved text comes with the article, so no target can open before its snapshot is held.
-  const snapshots = loadSnapshotsOf(docId);
   let reply: ArticleLoadReply;
   try {
+    markOpening('open:load-sent');
     reply = await client.rpc<ArticleLoadReply>(BATCHED_ACTION, { docId });
+    markOpening('open:load-parsed');
   } catch (err) {
     await snapshots;
     if (isUnknownAction(err, BATCHED_ACTION)) return false;
     throw err;
   }
   await snapshots;
+  markOpening('open:snapshots-held');
   if (!stillCurrent()) return true;
-  const paragraphs = reply.paragraphs ?? {};
+  const { changedSince } = useParagraphDraftStore.getState();
+  const paragraphs = keepChangedParagraphs(reply.paragraphs ?? {}, useParagraphStore.getState().paragraphsByChapter, (id) =>
+    changedSince(docId, id, draftsFrom),
+  );
   useChapterStore.getState().applyLoaded(docId, reply.chapters ?? []);
   useParagraphStore.getState().applyLoaded(docId, paragraphs);
   useParagraphDraftStore
@@ -67,14 +77,35 @@ export async function loadArticleBatched(docId: string, stillCurrent: () => bool
       reply.paragraphVersionCounts,
     );
   useAttachmentStore.getState().applyLoaded(docId, reply.attachments ?? [], reply.attachmentDrafts ?? {}, attachmentsFrom);
+  markOpening('open:stores-filled');
   return true;
+}
+
+/**
+ * The reply's paragraph lists, except that a paragraph whose versions were saved, deleted or
+ * chosen here after the request left keeps the record held here: the reply's current version
+ * would be older than the one the writer just made current.
+ */
+export function keepChangedParagraphs(
+  fromReply: Record<string, Paragraph[]>,
+  held: Record<string, Paragraph[]>,
+  changed: (paragraphId: string) => boolean,
+): Record<string, Paragraph[]> {
+  const out: Record<string, Paragraph[]> = {};
+  for (const [chapterId, list] of Object.entries(fromReply)) {
+    const heldList = held[chapterId];
+    out[chapterId] = heldList
+      ? list.map((p) => (changed(p.id) ? (heldList.find((h) => h.id === p.id) ?? p) : p))
+      : list;
+  }
+  return out;
 }
 
 /**
  * The article's unsaved text. When it cannot be read the article still opens, and the writer
  * is told that text typed earlier may not be offered.
  */
-async function loadSnapshotsOf(docId: string): Promise<void> {
+export async function loadSnapshotsOf(docId: string): Promise<void> {
   try {
     await loadDraftSnapshots(docId);
   } catch (err) {

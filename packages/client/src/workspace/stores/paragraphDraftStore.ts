@@ -16,7 +16,12 @@ export interface ParagraphDraftState {
    * fetched when they are opened (`loadDrafts`), and then kept.
    */
   partialByParagraph: Record<string, true>;
-  loadDrafts: (docId: string, chapterId: string, paragraphId: string) => Promise<void>;
+  /**
+   * Fetches the paragraph's first page of versions, cut around its current version. When the
+   * paragraph's record is still on its way, `recordsIn` is its load: the versions are asked for
+   * at once and cut when both are in.
+   */
+  loadDrafts: (docId: string, chapterId: string, paragraphId: string, recordsIn?: Promise<unknown>) => Promise<void>;
   expandDrafts: (docId: string, chapterId: string, paragraphId: string) => Promise<void>;
   createDraft: (docId: string, chapterId: string, paragraphId: string, content: string) => Promise<Version>;
   deleteDraft: (docId: string, chapterId: string, paragraphId: string, draftId: string) => Promise<void>;
@@ -40,6 +45,8 @@ export interface ParagraphDraftState {
   ) => void;
   /** To pass to `applyFirstPages`: taken before the batched request is sent. */
   generation: () => number;
+  /** The paragraph's versions were saved, deleted or chosen here since `startedAt`. */
+  changedSince: (docId: string, paragraphId: string, startedAt: number) => boolean;
 }
 
 const inFlight = new Map<string, Promise<void>>();
@@ -74,7 +81,7 @@ export const useParagraphDraftStore = create<ParagraphDraftState>()((set, get) =
     hasMoreByParagraph: {},
     partialByParagraph: {},
 
-    loadDrafts(docId, chapterId, paragraphId) {
+    loadDrafts(docId, chapterId, paragraphId, recordsIn) {
       return sharedLoad(inFlight, `${docId}:${chapterId}:${paragraphId}`, async () => {
         resetFor(docId);
         const startedAt = generations.start();
@@ -85,6 +92,7 @@ export const useParagraphDraftStore = create<ParagraphDraftState>()((set, get) =
             paragraphId,
             limit: VERSION_PAGE_LIMIT,
           });
+          if (recordsIn) await recordsIn;
           if (!generations.isCurrent(keyOf(docId, paragraphId), startedAt)) return;
           const current = findParagraph(chapterId, paragraphId)?.currentDraftId ?? '';
           const { list, hasMore } = splitPage(versions, VERSION_PAGE_SIZE, current);
@@ -97,6 +105,7 @@ export const useParagraphDraftStore = create<ParagraphDraftState>()((set, get) =
     },
 
     generation: () => generations.start(),
+    changedSince: (docId, paragraphId, startedAt) => !generations.isCurrent(keyOf(docId, paragraphId), startedAt),
 
     applyFirstPages(docId, paragraphs, replies, startedAt, counts) {
       resetFor(docId);
@@ -107,6 +116,10 @@ export const useParagraphDraftStore = create<ParagraphDraftState>()((set, get) =
       for (const p of paragraphs) {
         const reply = replies[p.id];
         if (!reply || !generations.isCurrent(keyOf(docId, p.id), startedAt)) continue;
+        // A whole window loaded ahead of the reply (the paragraph the article opens on) that
+        // holds the same current version says more than the current version alone.
+        const held = drafts[p.id];
+        if (counts && held && !partial[p.id] && held.some((v) => v.id === p.currentDraftId)) continue;
         const page = splitPage(reply, VERSION_PAGE_SIZE, p.currentDraftId);
         drafts[p.id] = page.list;
         const count = counts?.[p.id];

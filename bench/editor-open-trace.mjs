@@ -1,0 +1,201 @@
+// Where the time of opening the 1,000,000-character article goes: each opening is traced
+// (Chromium's timeline events through the DevTools protocol) and split by the page's own
+// marks (`open:*`), the resource timing of every service request made meanwhile (with the
+// service's own time from its Server-Timing header) and the main thread's work by kind.
+//
+//   npm run build -w @quillora/client && cmake --build build -j2 --target quillora-server
+//   node bench/editor-open-trace.mjs [runs] [fulltext|last|unheld] [1m|100k]
+//
+// "fulltext" opens on the full text (the editor-open "open 1000000 chars" row), "last" on the
+// remembered last paragraph (its "at the last paragraph, editable" row), "unheld" traces the
+// click on a paragraph whose versions are not held yet in the opened article. Prints each
+// run's marks, requests and main-thread work, then the medians.
+import { startWorkspace } from '../e2e/tests/workspace-helpers.mjs';
+import { median, seed, timeInPage } from './editor-seed.mjs';
+
+const RUNS = Number(process.argv[2] ?? 3);
+const MODE = process.argv[3] ?? 'fulltext';
+// "100k": the 100,000-character article of editor-open (10 × 10 paragraphs, one version each).
+const SIZE = process.argv[4] ?? '1m';
+
+// Main-thread trace events by kind; the first name that matches an event wins.
+const KINDS = [
+  ['script', ['FunctionCall', 'EvaluateScript', 'v8.compile', 'TimerFire', 'FireAnimationFrame', 'EventDispatch', 'RunMicrotasks', 'V8.Execute']],
+  ['json/text decode', ['v8.parseOnBackground', 'ResourceReceivedData', 'ResourceFinish']],
+  ['style', ['UpdateLayoutTree', 'RecalculateStyles', 'ParseAuthorStyleSheet']],
+  ['layout', ['Layout', 'UpdateLayerTree', 'IntersectionObserverController::computeIntersections']],
+  ['paint', ['Paint', 'PrePaint', 'Layerize', 'PaintImage', 'CompositeLayers', 'Commit']],
+  ['gc', ['MinorGC', 'MajorGC', 'V8.GC_SCAVENGER', 'BlinkGC.AtomicPhase', 'V8.GCFinalizeMC']],
+];
+
+/** Sums the top-level main-thread tasks between `from` and `to` (trace µs) by kind of their work. */
+function mainThreadWork(events, from, to) {
+  const main = events.find((e) => e.name === 'thread_name' && e.args?.name === 'CrRendererMain');
+  const onMain = events
+    .filter((e) => main && e.pid === main.pid && e.tid === main.tid && e.ph === 'X' && e.ts >= from && e.ts + (e.dur ?? 0) <= to)
+    .sort((a, b) => a.ts - b.ts);
+  const isTask = (e) => e.name === 'RunTask' || e.name === 'ThreadControllerImpl::RunTask';
+  const byKind = Object.fromEntries([...KINDS.map(([k]) => [k, 0]), ['other', 0]]);
+  let busy = 0;
+  let longest = 0;
+  const names = new Map();
+  for (let i = 0; i < onMain.length; i++) {
+    const task = onMain[i];
+    if (!isTask(task)) continue;
+    busy += task.dur;
+    longest = Math.max(longest, task.dur);
+    // What a task did, by the spans inside it (nested tasks are part of it).
+    const inside = [];
+    for (let j = i + 1; j < onMain.length && onMain[j].ts < task.ts + task.dur; j++) {
+      if (isTask(onMain[j])) continue;
+      inside.push(onMain[j]);
+    }
+    while (i + 1 < onMain.length && onMain[i + 1].ts < task.ts + task.dur && isTask(onMain[i + 1])) i++;
+    let accounted = 0;
+    for (const [kind, names] of KINDS) {
+      const spans = inside.filter((e) => names.includes(e.name));
+      // Nested spans of the same kind are counted once.
+      let end = 0;
+      for (const e of spans.sort((a, b) => a.ts - b.ts)) {
+        const start = Math.max(e.ts, end);
+        const stop = e.ts + e.dur;
+        if (stop > start) {
+          byKind[kind] += stop - start;
+          accounted += stop - start;
+          end = stop;
+        }
+      }
+    }
+    byKind.other += Math.max(0, task.dur - accounted);
+    if (process.env.TRACE_NAMES) for (const e of inside) names.set(e.name, (names.get(e.name) ?? 0) + e.dur);
+  }
+  if (process.env.TRACE_NAMES)
+    console.log([...names].sort((a, b) => b[1] - a[1]).slice(0, 25).map(([n, d]) => `${n} ${(d / 1000).toFixed(0)}`).join('; '));
+  const ms = (us) => us / 1000;
+  return { busy: ms(busy), longest: ms(longest), byKind: Object.fromEntries(Object.entries(byKind).map(([k, v]) => [k, ms(v)])) };
+}
+
+async function traceOpening(browser, url, article) {
+  const page = await browser.newPage();
+  await page.goto(url);
+  await page.locator('.home-card').first().waitFor();
+  await page.evaluate(
+    ([id, view]) => {
+      if (view) localStorage.setItem('quillora:last-view', JSON.stringify({ data: JSON.stringify({ [id]: view }) }));
+      else localStorage.removeItem('quillora:last-view');
+    },
+    [article.docId, MODE === 'last' ? { type: 'paragraph', ...article.last } : null],
+  );
+  const fullTextReady = (a) =>
+    document.querySelectorAll('.sidebar-chapter').length === a.chapters &&
+    (document.querySelector('.editor-readonly-block:last-child')?.textContent ?? '').includes(a.marker);
+  const boxHolds = (a) => {
+    const box = document.querySelector('.editor-textarea');
+    return !!box && !box.disabled && box.value.includes(a.marker);
+  };
+  const arg = {
+    hash: `#/pages/edit/index?docId=${article.docId}`,
+    chapters: article.chapters,
+    marker: article.lastMarker,
+    row: `[data-paragraph-id="${article.first.paragraphId}"] .sidebar-row-label`,
+  };
+  if (MODE === 'unheld') {
+    // Opened on the full text first; the click on the first paragraph is what is traced.
+    await page.evaluate((hash) => (location.hash = hash), arg.hash);
+    await page.waitForFunction(fullTextReady, arg);
+    await page.locator(`[data-chapter-id="${article.first.chapterId}"] .sidebar-arrow`).click();
+    await page.locator(arg.row).waitFor();
+  }
+  const cdp = await page.context().newCDPSession(page);
+  const events = [];
+  cdp.on('Tracing.dataCollected', ({ value }) => events.push(...value));
+  const complete = new Promise((done) => cdp.once('Tracing.tracingComplete', done));
+  await cdp.send('Tracing.start', {
+    transferMode: 'ReportEvents',
+    traceConfig: { includedCategories: ['devtools.timeline', 'blink.user_timing', 'v8', 'disabled-by-default-devtools.timeline'] },
+  });
+  await page.evaluate(() => (performance.clearMarks(), performance.clearResourceTimings()));
+  // PROFILE=1: the page's JavaScript sampled meanwhile, its functions by own time.
+  if (process.env.PROFILE) {
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+    await cdp.send('Profiler.start');
+  }
+  if (MODE === 'unheld') {
+    await timeInPage(page, (a) => document.querySelector(a.row).click(), boxHolds, { ...arg, marker: SIZE === '100k' ? '第0段' : '第2段' });
+  } else {
+    await timeInPage(page, (a) => (location.hash = a.hash), MODE === 'last' ? boxHolds : fullTextReady, arg);
+  }
+  const timeline = await page.evaluate(() => {
+    const go = performance.getEntriesByName('bench:go')[0].startTime;
+    const marks = performance.getEntriesByType('mark').map((m) => ({ name: m.name, at: m.startTime - go }));
+    const requests = performance
+      .getEntriesByType('resource')
+      .filter((r) => r.name.includes('/api/'))
+      .map((r) => ({
+        action: r.name.slice(r.name.indexOf('/api/') + 5),
+        start: r.startTime - go,
+        firstByte: r.responseStart - go,
+        end: r.responseEnd - go,
+        bytes: r.encodedBodySize,
+        service: r.serverTiming?.find((t) => t.name === 'app')?.duration,
+      }));
+    return { marks, requests };
+  });
+  if (process.env.PROFILE) {
+    const { profile } = await cdp.send('Profiler.stop');
+    const self = new Map();
+    const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+    const gaps = profile.timeDeltas;
+    profile.samples.forEach((id, i) => {
+      const f = byId.get(id).callFrame;
+      const key = `${f.functionName || '(anonymous)'} ${f.url.split('/').pop()}:${f.lineNumber}:${f.columnNumber}`;
+      self.set(key, (self.get(key) ?? 0) + (gaps[i + 1] ?? 0) / 1000);
+    });
+    console.log([...self].sort((a, b) => b[1] - a[1]).slice(0, 20).map(([k, v]) => `  ${v.toFixed(1).padStart(6)} ms  ${k}`).join('\n'));
+  }
+  await cdp.send('Tracing.end');
+  await complete;
+  await page.close();
+  const traceMark = (name) => events.find((e) => e.name === name && e.cat.includes('blink.user_timing'))?.ts;
+  const work = mainThreadWork(events, traceMark('bench:go') ?? 0, traceMark('bench:ready') ?? Infinity);
+  return { ...timeline, work };
+}
+
+const ws = await startWorkspace();
+try {
+  const article = await seed(
+    ws.rpc,
+    SIZE === '100k'
+      ? { title: '10万字', chapters: 10, perChapter: 10, length: 1000, versions: 1 }
+      : { title: '100万字', chapters: 20, perChapter: 50, length: 1000, versions: 3 },
+  );
+  const runs = [];
+  for (let i = 0; i < RUNS; i++) {
+    const run = await traceOpening(ws.browser, ws.svc.url, article);
+    runs.push(run);
+    console.log(`\nrun ${i + 1} (${MODE})`);
+    for (const m of run.marks) console.log(`  ${m.at.toFixed(0).padStart(5)} ms  ${m.name}`);
+    for (const r of run.requests)
+      console.log(
+        `  request ${r.action}: sent ${r.start.toFixed(0)}, first byte ${r.firstByte.toFixed(0)}, body in ${r.end.toFixed(0)} ms; ` +
+          `${(r.bytes / 1e6).toFixed(2)} MB; service ${r.service?.toFixed(1) ?? '?'} ms`,
+      );
+    const kinds = Object.entries(run.work.byKind).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ');
+    console.log(`  main thread busy ${run.work.busy.toFixed(0)} ms (longest task ${run.work.longest.toFixed(0)} ms): ${kinds}`);
+  }
+  console.log('\nmedians');
+  for (const name of runs[0].marks.map((m) => m.name)) {
+    const at = runs.map((r) => r.marks.find((m) => m.name === name)?.at).filter((x) => x !== undefined);
+    console.log(`  ${median(at).toFixed(0).padStart(5)} ms  ${name}`);
+  }
+  const load = runs.map((r) => r.requests.find((q) => q.action === 'documents.load')).filter(Boolean);
+  if (load.length) {
+    console.log(`  documents.load: service ${median(load.map((r) => r.service ?? 0)).toFixed(0)} ms, ` +
+      `first byte → body in ${median(load.map((r) => r.end - r.firstByte)).toFixed(0)} ms, ${(load[0].bytes / 1e6).toFixed(2)} MB`);
+  }
+  console.log(`  main thread busy ${median(runs.map((r) => r.work.busy)).toFixed(0)} ms; ` +
+    Object.keys(runs[0].work.byKind).map((k) => `${k} ${median(runs.map((r) => r.work.byKind[k])).toFixed(0)}`).join(', '));
+} finally {
+  await ws.close();
+}
