@@ -40,6 +40,8 @@ async function openIn(theme, lang) {
     [theme, lang],
   );
   await ws.openEditor(page, docId);
+  // The editor is usable before the article's last requests end; a reload would abort them.
+  await page.waitForLoadState('networkidle');
   await page.reload();
   await page.waitForSelector('.sidebar');
   return page;
