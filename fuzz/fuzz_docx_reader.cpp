@@ -47,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   std::size_t kept = 0;
   for (const auto& ch : chapters.chapters)
     for (const auto& para : ch.paragraphs) kept += para.size();
-  FUZZ_CHECK(kept <= total, "the chapters hold only the document's text");
+  // Paragraphs that the splitter keeps together still hold the line break between them.
+  FUZZ_CHECK(kept <= total + doc.paragraphs.size(), "the chapters hold only the document's text");
   return 0;
 }
