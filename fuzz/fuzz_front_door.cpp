@@ -114,15 +114,16 @@ int connectTo(int port) {
   a.sin_port = htons(static_cast<uint16_t>(port));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   int fd = -1;
-  // A machine busy with other loopback traffic can be short of local ports for a moment:
-  // that is the client's lack, not the service's, so it waits (up to 5 s) and tries again.
+  // A machine busy with other loopback traffic can be short of local ports for a moment, and
+  // libFuzzer's timer signal can cut a connect short: neither is the service's doing, so the
+  // client waits (up to 5 s in all) and tries again.
   for (int attempt = 0;; ++attempt) {
     fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) return -1;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) break;
     const int error = errno;
     ::close(fd);
-    if ((error != EADDRNOTAVAIL && error != EAGAIN) || attempt == 100) {
+    if ((error != EADDRNOTAVAIL && error != EAGAIN && error != EINTR) || attempt == 100) {
       std::fprintf(stderr, "connect: %s\n", std::strerror(error));
       return -1;
     }
@@ -159,8 +160,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
   for (std::size_t at = 0; at < input.size();) {
     std::size_t piece = std::min<std::size_t>(input.size() - at, step + (at * 7) % 13);
-    if (::send(fd, input.data() + at, piece, MSG_NOSIGNAL) < 0) break;  // refused and closed meanwhile
-    at += piece;
+    const ssize_t sent = ::send(fd, input.data() + at, piece, MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0) break;  // refused and closed meanwhile
+    at += static_cast<std::size_t>(sent);
   }
   ::shutdown(fd, SHUT_WR);
 
@@ -170,9 +173,13 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     pollfd p{fd, POLLIN, 0};
     // Bounded by the head limit (3 s here) and the linger after a refusal (1 s), with room
     // for a machine under load.
-    if (::poll(&p, 1, 10000) <= 0) break;
+    // libFuzzer's own timer signal may cut a wait or a read short: that is no answer yet.
+    const int ready = ::poll(&p, 1, 10000);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
     char buf[8192];
     ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       closed = true;
       break;
