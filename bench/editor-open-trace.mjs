@@ -11,7 +11,7 @@
 // click on a paragraph whose versions are not held yet in the opened article. Prints each
 // run's marks, requests and main-thread work, then the medians.
 import { startWorkspace } from '../e2e/tests/workspace-helpers.mjs';
-import { median, seed, timeInPage } from './editor-seed.mjs';
+import { boxTakesInput, fullTextShown, median, seed, timeInPage } from './editor-seed.mjs';
 
 const RUNS = Number(process.argv[2] ?? 3);
 const MODE = process.argv[3] ?? 'fulltext';
@@ -86,13 +86,6 @@ async function traceOpening(browser, url, article) {
     },
     [article.docId, MODE === 'last' ? { type: 'paragraph', ...article.last } : null],
   );
-  const fullTextReady = (a) =>
-    document.querySelectorAll('.sidebar-chapter').length === a.chapters &&
-    (document.querySelector('.editor-readonly-block:last-child')?.textContent ?? '').includes(a.marker);
-  const boxHolds = (a) => {
-    const box = document.querySelector('.editor-textarea');
-    return !!box && !box.disabled && box.value.includes(a.marker);
-  };
   const arg = {
     hash: `#/pages/edit/index?docId=${article.docId}`,
     chapters: article.chapters,
@@ -102,7 +95,7 @@ async function traceOpening(browser, url, article) {
   if (MODE === 'unheld') {
     // Opened on the full text first; the click on the first paragraph is what is traced.
     await page.evaluate((hash) => (location.hash = hash), arg.hash);
-    await page.waitForFunction(fullTextReady, arg);
+    await page.waitForFunction(fullTextShown, arg);
     await page.locator(`[data-chapter-id="${article.first.chapterId}"] .sidebar-arrow`).click();
     await page.locator(arg.row).waitFor();
   }
@@ -122,9 +115,9 @@ async function traceOpening(browser, url, article) {
     await cdp.send('Profiler.start');
   }
   if (MODE === 'unheld') {
-    await timeInPage(page, (a) => document.querySelector(a.row).click(), boxHolds, { ...arg, marker: SIZE === '100k' ? '第0段' : '第2段' });
+    await timeInPage(page, (a) => document.querySelector(a.row).click(), boxTakesInput, { ...arg, marker: SIZE === '100k' ? '第0段' : '第2段' });
   } else {
-    await timeInPage(page, (a) => (location.hash = a.hash), MODE === 'last' ? boxHolds : fullTextReady, arg);
+    await timeInPage(page, (a) => (location.hash = a.hash), MODE === 'last' ? boxTakesInput : fullTextShown, arg);
   }
   const timeline = await page.evaluate(() => {
     const go = performance.getEntriesByName('bench:go')[0].startTime;

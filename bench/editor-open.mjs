@@ -10,7 +10,7 @@
 //
 // Uses the real service (fresh temp dirs) and Debian's Chromium; prints medians.
 import { startWorkspace } from '../e2e/tests/workspace-helpers.mjs';
-import { inPageResult, median, paragraphText, seed, watchInPage } from './editor-seed.mjs';
+import { boxTakesInput, fullTextShown, inPageResult, median, paragraphText, seed, watchInPage } from './editor-seed.mjs';
 
 const RUNS = Number(process.argv[2] ?? 5);
 const KEYSTROKES = 60;
@@ -19,14 +19,6 @@ const LONG_PARAGRAPH = 100000 - KEYSTROKES;
 
 const percentile = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * p))];
 
-// What the page checks once per frame for the figures taken in the page.
-const fullTextShown = (a) =>
-  document.querySelectorAll('.sidebar-chapter').length === a.chapters &&
-  (document.querySelector('.editor-readonly-block:last-child')?.textContent ?? '').includes(a.marker);
-const boxTakesInput = (a) => {
-  const box = document.querySelector('.editor-textarea');
-  return !!box && !box.disabled && box.value.includes(a.marker);
-};
 
 /** Each opening timed from the benchmark (wall) and in the page (`inPage`). */
 async function timeOpen(browser, url, { docId, chapters, lastMarker }) {

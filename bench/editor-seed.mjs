@@ -50,6 +50,16 @@ export async function seed(rpc, { title, chapters, perChapter, length, versions,
   return { docId: doc.id, first, last, chapters, lastMarker: `第${total - 1 + versions - 1}段` };
 }
 
+// Checks run in the page once per frame: the whole article shown, and the text box taking input
+// with the given marker in it.
+export const fullTextShown = (a) =>
+  document.querySelectorAll('.sidebar-chapter').length === a.chapters &&
+  (document.querySelector('.editor-readonly-block:last-child')?.textContent ?? '').includes(a.marker);
+export const boxTakesInput = (a) => {
+  const box = document.querySelector('.editor-textarea');
+  return !!box && !box.disabled && box.value.includes(a.marker);
+};
+
 /**
  * Runs `act` in the page (a function's source, given `arg`: a hash change, a click) and
  * returns the milliseconds, taken in the page, from just before it until the frame after the

@@ -13,6 +13,9 @@
 namespace {
 
 quillora::ServiceApp* g_app = nullptr;
+// The status for "cannot listen on the port": the desktop shell (kServicePortTakenExit) then
+// starts the service again on another port.
+constexpr int kExitPortTaken = 75;
 
 }  // namespace
 
@@ -49,8 +52,7 @@ int main(int argc, char** argv) {
     if (app.bind() < 0) {
       std::cerr << "[quillora-server] cannot listen on " << options.host << ":" << options.port
                 << " (is the port in use?)\n";
-      // The shell starts the service again on another port when it sees this status.
-      return 75;
+      return kExitPortTaken;
     }
     std::cerr << "[quillora-server] data folder " << quillora::pathToUtf8(app.dataDir()) << "\n";
     std::cerr << "[quillora-server] listening on http://" << options.host << ":" << options.port << "/\n";
