@@ -12,6 +12,7 @@
 #include "platform/durable_rename.h"
 #include "store/db.h"
 #include "store/migrations.h"
+#include "app/service_app.h"
 #include "support/test_service.h"
 
 namespace quillora {
@@ -341,6 +342,50 @@ TEST(Backups, StartUpBackupOnlyAfterAChange) {
   auto later = floor<milliseconds>(system_clock::now()) + seconds{5};
   std::ofstream(folder / (backupIdFor(later) + kBackupExtension)) << "x";
   EXPECT_FALSE(changedSinceLastBackup(db, folder));
+}
+
+}  // namespace
+}  // namespace quillora
+
+namespace quillora {
+namespace {
+
+std::size_t backupCount(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::size_t n = 0;
+  for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator(); ++it)
+    n += it->path().extension() == kBackupExtension;
+  return n;
+}
+
+// Data written since the last backup gets one at start: first when the schema is about to
+// move (so a failed migration can be undone from it), beside the first requests otherwise.
+TEST(Backups, StartUpBackupComesBeforeAMigrationAndOtherwiseBesideTheFirstRequests) {
+  for (bool older : {true, false}) {
+    SCOPED_TRACE(older ? "the file has an older schema" : "the file is up to date");
+    test::TempDir dir;
+    const auto data = dir.path() / "data";
+    std::filesystem::create_directories(data);
+    {
+      Database live((data / "quillora.db").string());
+      if (older) {
+        live.write([](Connection& c) { c.exec("CREATE TABLE left_by_an_old_version(x)"); });
+      } else {
+        migrate(live);
+      }
+    }
+    AppOptions o;
+    o.port = 0;
+    o.configDir = dir.path() / "config";
+    o.dataDir = data;
+    ServiceApp app(o);
+    if (older) {
+      EXPECT_EQ(fileSchemaVersion(app.db()), schemaVersion());
+      EXPECT_EQ(backupCount(data / "backups"), 1u) << "made before the migration ran";
+    }
+    for (int i = 0; i < 250 && backupCount(data / "backups") == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(backupCount(data / "backups"), 1u);
+  }
 }
 
 }  // namespace

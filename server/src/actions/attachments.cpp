@@ -27,7 +27,7 @@ void registerAttachmentActions(ActionRegistry& r) {
       requireArticle(c, docId);
       return listAttachments(c, docId);
     });
-  });
+  }, ReplyReuse::WhileDataUnchanged);
 
   // Returns the attachment of that type, creating it the first time: the editor calls this
   // for every slot of the template and relies on always getting a record back.
@@ -73,7 +73,7 @@ void registerAttachmentActions(ActionRegistry& r) {
       json att = requireAttachment(c, docId, type);
       return listVersions(c, kAttachmentVersions, att["id"], att["currentDraftId"], limit);
     });
-  });
+  }, ReplyReuse::WhileDataUnchanged);
 
   r.add("attachmentDrafts.create", [](ActionContext& ctx, const Params& p) {
     std::string docId = p.id("docId");

@@ -15,7 +15,7 @@ void registerChapterActions(ActionRegistry& r) {
       requireArticle(c, docId);
       return listChapters(c, docId);
     });
-  });
+  }, ReplyReuse::WhileDataUnchanged);
 
   r.add("chapters.create", [](ActionContext& ctx, const Params& p) {
     std::string docId = p.id("docId");

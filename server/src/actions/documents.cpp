@@ -46,12 +46,12 @@ json insertArticle(Connection& c, const std::string& title, const std::string& d
 void registerDocumentActions(ActionRegistry& r) {
   r.add("documents.list", [](ActionContext& ctx, const Params&) {
     return ctx.db.read([](Connection& c) { return listArticles(c); });
-  });
+  }, ReplyReuse::WhileDataUnchanged);
 
   r.add("documents.get", [](ActionContext& ctx, const Params& p) {
     std::string docId = p.id("docId");
     return ctx.db.read([&](Connection& c) { return requireArticle(c, docId); });
-  });
+  }, ReplyReuse::WhileDataUnchanged);
 
   r.add("documents.create", [](ActionContext& ctx, const Params& p) {
     std::string title = p.title("title");

@@ -16,7 +16,7 @@ void registerParagraphDraftActions(ActionRegistry& r) {
       json para = requireParagraph(c, docId, chapterId, paragraphId);
       return listVersions(c, kParagraphVersions, paragraphId, para["currentDraftId"], limit);
     });
-  });
+  }, ReplyReuse::WhileDataUnchanged);
 
   r.add("paragraphDrafts.create", [](ActionContext& ctx, const Params& p) {
     std::string docId = p.id("docId"), chapterId = p.id("chapterId"), paragraphId = p.id("paragraphId");

@@ -27,7 +27,7 @@ void registerParagraphActions(ActionRegistry& r) {
       requireChapter(c, docId, chapterId);
       return listParagraphs(c, chapterId);
     });
-  });
+  }, ReplyReuse::WhileDataUnchanged);
 
   r.add("paragraphs.create", [](ActionContext& ctx, const Params& p) {
     std::string docId = p.id("docId");

@@ -22,16 +22,31 @@ struct ActionContext {
 // `data`, or throws ActionError.
 using ActionHandler = std::function<json(ActionContext&, const Params&)>;
 
+// Whether a reply may be given again while the stored data has not changed: only for reads
+// whose reply follows from their parameters and the stored data alone (no clock, no
+// settings).
+enum class ReplyReuse { Never, WhileDataUnchanged };
+
 class ActionRegistry {
  public:
-  void add(std::string name, ActionHandler h) { handlers_[std::move(name)] = std::move(h); }
+  void add(std::string name, ActionHandler h, ReplyReuse reuse = ReplyReuse::Never) {
+    handlers_[std::move(name)] = Entry{std::move(h), reuse};
+  }
   const ActionHandler* find(const std::string& name) const {
     auto it = handlers_.find(name);
-    return it == handlers_.end() ? nullptr : &it->second;
+    return it == handlers_.end() ? nullptr : &it->second.handler;
+  }
+  bool reusable(const std::string& name) const {
+    auto it = handlers_.find(name);
+    return it != handlers_.end() && it->second.reuse == ReplyReuse::WhileDataUnchanged;
   }
 
  private:
-  std::unordered_map<std::string, ActionHandler> handlers_;
+  struct Entry {
+    ActionHandler handler;
+    ReplyReuse reuse;
+  };
+  std::unordered_map<std::string, Entry> handlers_;
 };
 
 // One registration function per resource file.

@@ -21,9 +21,13 @@ ServiceApp::ServiceApp(AppOptions o) {
   // SQLite takes its file names as UTF-8 on every system.
   db_ = std::make_unique<Database>(pathToUtf8(dbFile));
   backups_ = std::make_unique<BackupService>(*db_, dataDir_ / "backups");
-  if (changed) backups_->createLogged("start-up");
+  // Before a migration the copy of the data as it was must exist first, so a failed one can
+  // be undone from it. Otherwise it is made beside the first requests (a consistent copy all
+  // the same): its synced writes took most of the start-up time.
+  const bool migrating = fileSchemaVersion(*db_) < schemaVersion();
+  if (changed && migrating) backups_->createLogged("start-up");
   migrate(*db_);
-  backups_->startSchedule(std::chrono::minutes(10));
+  backups_->startSchedule(std::chrono::minutes(10), changed && !migrating ? "start-up" : nullptr);
   registerBackupActions(actions_, *backups_);
 
   registerDocumentActions(actions_);

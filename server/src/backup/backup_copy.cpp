@@ -121,7 +121,11 @@ void checkBackupFile(const std::filesystem::path& file) {
 
 void copyIntoLiveDatabase(const std::filesystem::path& file, Database& live) {
   RawFile in(file, SQLITE_OPEN_READONLY);
-  live.read([&](Connection& c) { runBackup(c.raw(), in.get()); });
+  live.read([&](Connection& c) {
+    // Also when the copy fails half-way: what was read before cannot be trusted now.
+    c.markChanged();
+    runBackup(c.raw(), in.get());
+  });
 }
 
 std::optional<long long> countArticles(const std::filesystem::path& file) {

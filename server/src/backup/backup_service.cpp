@@ -182,8 +182,9 @@ bool BackupService::createLoggedWhen(const char* why, bool onlyAfterAChange) {
   }
 }
 
-void BackupService::startSchedule(std::chrono::milliseconds interval) {
-  schedule_ = std::thread([this, interval] {
+void BackupService::startSchedule(std::chrono::milliseconds interval, const char* firstNow) {
+  schedule_ = std::thread([this, interval, firstNow] {
+    if (firstNow) createLogged(firstNow);
     std::unique_lock<std::mutex> lock(stopMu_);
     while (!stopCv_.wait_for(lock, interval, [this] { return stopping_; })) {
       lock.unlock();

@@ -47,8 +47,9 @@ class BackupService {
   // Makes a backup; a failure is logged and writing carries on.
   bool createLogged(const char* why);
 
-  // Calls createIfChanged every `interval`, on a thread of its own, until destruction.
-  void startSchedule(std::chrono::milliseconds interval);
+  // Calls createIfChanged every `interval`, on a thread of its own, until destruction; with
+  // `firstNow`, that thread first makes a backup at once (logged as `firstNow`).
+  void startSchedule(std::chrono::milliseconds interval, const char* firstNow = nullptr);
 
  private:
   BackupInfo createLocked();

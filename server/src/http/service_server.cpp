@@ -162,13 +162,29 @@ void ServiceServer::handle(std::shared_ptr<HttpExchange> exchange) {
     return;
   }
   std::string name = actionName(req.path);
-  auto job = [this, exchange, name](bool streamRefused) {
+  // A read asked again before any change is answered here, as a file is. Successful replies
+  // only, which say the same in either language.
+  std::string reuseKey;
+  if (!name.empty() && actions_.reusable(name)) {
+    reuseKey = name + '\n' + req.body;
+    if (auto kept = replies_.find(reuseKey, db_.generation())) {
+      kept->headers.set("Server-Timing", "app;dur=0;desc=reused");
+      exchange->respond(std::move(*kept));
+      return;
+    }
+  }
+  auto job = [this, exchange, name, reuseKey = std::move(reuseKey)](bool streamRefused) {
+    // Read before the action reads anything: its reply holds for this state of the data.
+    const std::uint64_t generation = db_.generation();
     HttpResponse res;
+    bool succeeded = false;
     try {
-      res = runAction(exchange->request(), name, streamRefused);
+      res = runAction(exchange->request(), name, streamRefused, succeeded);
     } catch (...) {
       res = refusal(FrontDoorRefusal::Internal, &exchange->request());
+      succeeded = false;
     }
+    if (succeeded && !reuseKey.empty() && db_.generation() == generation) replies_.keep(reuseKey, generation, res);
     exchange->respond(std::move(res));
   };
   if (streaming_.count(name)) {
@@ -179,7 +195,7 @@ void ServiceServer::handle(std::shared_ptr<HttpExchange> exchange) {
   actionPool_->run([job] { job(false); });
 }
 
-HttpResponse ServiceServer::runAction(const HttpRequest& req, const std::string& name, bool streamRefused) {
+HttpResponse ServiceServer::runAction(const HttpRequest& req, const std::string& name, bool streamRefused, bool& succeeded) {
   ActionContext ctx{db_, settings_, requestLang(req)};
   const ActionHandler* handler = name.empty() ? nullptr : actions_.find(name);
   auto raw = name.empty() ? raw_.end() : raw_.find(name);
@@ -208,6 +224,7 @@ HttpResponse ServiceServer::runAction(const HttpRequest& req, const std::string&
     } else {
       json data = (*handler)(ctx, Params(body));
       res.setContent(okEnvelope(data), kJsonType);
+      succeeded = true;
     }
     stamp(res);
     return res;

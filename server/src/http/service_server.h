@@ -12,6 +12,7 @@
 #include "actions/registry.h"
 #include "http/http_listener.h"
 #include "http/http_message.h"
+#include "http/reply_cache.h"
 #include "http/static_files.h"
 #include "http/worker_pool.h"
 
@@ -56,7 +57,8 @@ class ServiceServer : private HttpHandler {
   void handle(std::shared_ptr<HttpExchange> exchange) override;
   HttpResponse refusal(FrontDoorRefusal why, const HttpRequest* head) override;
 
-  HttpResponse runAction(const HttpRequest& req, const std::string& name, bool streamRefused);
+  // `succeeded`: the reply is the action's data, not an error.
+  HttpResponse runAction(const HttpRequest& req, const std::string& name, bool streamRefused, bool& succeeded);
   HttpResponse serveStatic(const HttpRequest& req);
 
   ServiceConfig config_;
@@ -66,6 +68,7 @@ class ServiceServer : private HttpHandler {
   std::unordered_map<std::string, RawAction> raw_;
   std::unordered_set<std::string> streaming_;
   StaticFileCache files_;
+  ReplyCache replies_;
   std::unique_ptr<WorkerPool> actionPool_, streamPool_;
   std::unique_ptr<HttpListener> listener_;
 };

@@ -93,6 +93,15 @@ Connection::Connection(const std::string& path) {
     throw DbError(rc, "open " + path + ": " + msg);
   }
   sqlite3_busy_timeout(db_, 10000);
+  // Only noted here; the count moves when the connection is given back, once the change is
+  // visible (the hook runs before the commit ends). Read-only transactions do not call it.
+  sqlite3_commit_hook(
+      db_,
+      [](void* self) {
+        static_cast<Connection*>(self)->committed_ = true;
+        return 0;
+      },
+      this);
   try {
     registerSqlFunctions(db_);
   } catch (...) {
@@ -232,6 +241,9 @@ Database::WritesClosed::~WritesClosed() {
 }
 
 Database::Lease::Lease(Database& d) : db(d), conn(d.acquire()) {}
-Database::Lease::~Lease() { db.release(std::move(conn)); }
+Database::Lease::~Lease() {
+  if (conn->takeCommitted()) db.generation_.fetch_add(1, std::memory_order_acq_rel);
+  db.release(std::move(conn));
+}
 
 }  // namespace quillora

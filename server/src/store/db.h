@@ -1,7 +1,9 @@
 #pragma once
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -12,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace quillora {
@@ -75,12 +78,17 @@ class Connection {
   // text simply compiles a second one.
   Stmt prepare(std::string_view sql);
   int changes() const { return sqlite3_changes(db_); }
+  // Whether a change was committed on this connection since the last call.
+  bool takeCommitted() { return std::exchange(committed_, false); }
+  // For a change made without a transaction (a restore copies pages in directly).
+  void markChanged() { committed_ = true; }
 
  private:
   friend class Stmt;
   void giveBack(std::string sql, sqlite3_stmt* stmt);
 
   sqlite3* db_ = nullptr;
+  bool committed_ = false;
   std::unordered_map<std::string, sqlite3_stmt*> cache_;
 };
 
@@ -92,6 +100,11 @@ class Database {
   explicit Database(std::string path, std::size_t poolSize = 4);
 
   const std::string& path() const { return path_; }
+
+  // Counts the changes made to the data: it moves on once a committed change is visible
+  // to every later read (and before its writer hears of it). Something computed from reads
+  // that began while it stood at one value is still true while it stays there.
+  std::uint64_t generation() const { return generation_.load(std::memory_order_acquire); }
 
   // Runs `sql` on every idle connection now and on each one opened later. Per-connection
   // settings only (tests use it to make the file "full" with max_page_count); the caller
@@ -194,6 +207,7 @@ class Database {
   bool writesClosed_ = false;
   std::thread::id closer_;
   std::chrono::milliseconds gateWait_{std::chrono::minutes(2)};
+  std::atomic<std::uint64_t> generation_{0};
 };
 
 }  // namespace quillora

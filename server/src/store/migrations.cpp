@@ -149,13 +149,17 @@ CREATE INDEX snapshots_by_doc ON snapshots(doc_id);
 
 int schemaVersion() { return static_cast<int>(migrations().size()); }
 
-void migrate(Database& db) {
-  const auto& list = migrations();
-  int current = db.read([](Connection& c) {
+int fileSchemaVersion(Database& db) {
+  return db.read([](Connection& c) {
     auto st = c.prepare("PRAGMA user_version");
     st.step();
     return static_cast<int>(st.integer(0));
   });
+}
+
+void migrate(Database& db) {
+  const auto& list = migrations();
+  int current = fileSchemaVersion(db);
   if (current > schemaVersion()) {
     throw DbError(SQLITE_ERROR, "the data file was written by a newer version of Quillora (schema " +
                                     std::to_string(current) + ")");

@@ -11,4 +11,7 @@ void migrate(Database& db);
 // Number of the newest migration this program knows.
 int schemaVersion();
 
+// How far the file has come (0 for a new one).
+int fileSchemaVersion(Database& db);
+
 }  // namespace quillora
