@@ -144,10 +144,8 @@ class ClientConnection : public std::enable_shared_from_this<ClientConnection> {
   tcp::socket& socket() { return socket_; }
   bool keepAliveFor(const HttpResponse& res) const { return keepAlive_ && !res.closeAfter && !owner_.stopping; }
   void armTimer(Clock::time_point when);
-  void disarmTimer() {
-    ++timerGeneration_;
-    timer_.cancel();
-  }
+  // Nothing is due any more; a wait still running finds that when it wakes.
+  void disarmTimer() { deadline_ = Clock::time_point::max(); }
   void watchForHangUp();
   void close();
 
@@ -164,6 +162,7 @@ class ClientConnection : public std::enable_shared_from_this<ClientConnection> {
   void afterReply(const beast::error_code& ec, bool keepAlive);
   void linger();
   void drain();
+  void waitForTimer(Clock::time_point when);
   void armBodyTimer() {
     auto allowance = std::chrono::milliseconds(bodyReceived_ * 1000 / std::max<std::size_t>(owner_.limits.minBodyBytesPerSecond, 1));
     armTimer(bodyStart_ + owner_.limits.bodyGrace + allowance);
@@ -182,6 +181,9 @@ class ClientConnection : public std::enable_shared_from_this<ClientConnection> {
   bool headOnly_ = false;  // a HEAD request: the reply's body is not sent
   bool timedOut_ = false;
   unsigned timerGeneration_ = 0;
+  Clock::time_point deadline_ = Clock::time_point::max();  // when the current phase times out
+  Clock::time_point timerAt_;                             // when the running wait ends
+  bool timerWaiting_ = false;
   std::atomic<bool> peerGone_{false};
   bool isWaiting_ = false;
   std::list<std::weak_ptr<ClientConnection>>::iterator allPos_, waitingPos_;
@@ -282,11 +284,25 @@ void ClientConnection::setWaiting(bool waiting) {
   isWaiting_ = waiting;
 }
 
+// Each phase of a request sets a deadline, nearly always later than the one before. Only an
+// earlier deadline starts a new wait; a later one waits on when the running wait wakes. A
+// new wait per phase cost a cancelled completion, a queued handler and a timer-queue update
+// on every request.
 void ClientConnection::armTimer(Clock::time_point when) {
-  unsigned generation = ++timerGeneration_;
-  timer_.expires_at(when);
+  deadline_ = when;
+  if (!timerWaiting_ || when < timerAt_) waitForTimer(when);
+}
+
+void ClientConnection::waitForTimer(Clock::time_point when) {
+  const unsigned generation = ++timerGeneration_;
+  timerAt_ = when;
+  timerWaiting_ = true;
+  timer_.expires_at(when);  // a wait still running ends as cancelled and is told apart by its generation
   timer_.async_wait([self = shared_from_this(), generation](const beast::error_code& ec) {
-    if (ec || generation != self->timerGeneration_ || self->phase_ == Phase::Closed) return;
+    if (generation != self->timerGeneration_) return;
+    self->timerWaiting_ = false;
+    if (ec || self->phase_ == Phase::Closed || self->deadline_ == Clock::time_point::max()) return;
+    if (self->deadline_ > Clock::now()) return self->waitForTimer(self->deadline_);
     self->timedOut_ = true;
     beast::error_code ignored;
     self->socket_.cancel(ignored);
@@ -297,7 +313,11 @@ void ClientConnection::close() {
   if (phase_ == Phase::Closed) return;
   phase_ = Phase::Closed;
   peerGone_ = true;
+  // Really stopped, so the wait lets go of the connection now.
   disarmTimer();
+  ++timerGeneration_;
+  timerWaiting_ = false;
+  timer_.cancel();
   setWaiting(false);
   beast::error_code ignored;
   socket_.shutdown(tcp::socket::shutdown_both, ignored);
