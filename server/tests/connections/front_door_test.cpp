@@ -225,6 +225,23 @@ TEST_F(FrontDoor, SlowHeadsAndBodiesTimeOut) {
     EXPECT_EQ(articlesTitled("slow"), 0u);
   }
 
+  // On a connection already served, the next head has its own deadline again (not the idle
+  // time it waited under), and waiting past the first head's deadline is only idling.
+  {
+    RawClient served(svc->port());
+    served.send("GET /index.html HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+    EXPECT_EQ(statusOf(served.receive(5s, "</title>")), 200);
+    std::this_thread::sleep_for(1000ms);
+    auto t1 = Clock::now();
+    served.send("POST /api/documents.create HTTP/1.1\r\nHost: " + host + "\r\n");
+    bool closed = false;
+    std::string got = served.receiveUntilClosed(5s, closed);
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - t1).count();
+    EXPECT_EQ(statusOf(got), 408) << got;
+    EXPECT_TRUE(closed);
+    EXPECT_LT(ms, 2000.0) << "the head's own deadline, not the idle time";
+  }
+
   // A body that trickles in above the floor (2 KB/s here) is read to its end, however long
   // it takes in all.
   RawClient steady(svc->port());
