@@ -182,11 +182,11 @@ describe('editor races', () => {
     const [p1] = seeded.chapters[0].paragraphs;
     const page = await ws.newPage();
     // The article arrives without the paragraph's versions, and fetching them fails.
-    await page.route('**/api/documents.load', async (route) => {
+    await page.route('**/api/documents.open', async (route) => {
       const reply = await route.fetch();
-      const body = await reply.json();
-      body.data.paragraphDrafts = {};
-      await route.fulfill({ response: reply, json: body });
+      const records = (await reply.text()).split('\n').filter(Boolean).map((line) => JSON.parse(line));
+      for (const r of records) if (r.type === 'chapter') r.paragraphDrafts = {};
+      await route.fulfill({ response: reply, body: records.map((r) => `${JSON.stringify(r)}\n`).join('') });
     });
     await page.route('**/api/paragraphDrafts.list', (route) =>
       route.fulfill({ contentType: 'application/json', body: JSON.stringify({ success: false, error: '读不到', errCode: 500 }) }),
@@ -269,7 +269,7 @@ describe('the paragraph the article was left on, before the rest of the article'
     );
     let release;
     const released = new Promise((r) => (release = r));
-    await page.route('**/api/documents.load', async (route) => {
+    await page.route('**/api/documents.open', async (route) => {
       const reply = await route.fetch();
       await Promise.race([sleep(ms), released]);
       await route.fulfill({ response: reply }).catch(() => {});
