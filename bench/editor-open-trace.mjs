@@ -182,9 +182,10 @@ try {
     const at = runs.map((r) => r.marks.find((m) => m.name === name)?.at).filter((x) => x !== undefined);
     console.log(`  ${median(at).toFixed(0).padStart(5)} ms  ${name}`);
   }
-  const load = runs.map((r) => r.requests.find((q) => q.action === 'documents.load')).filter(Boolean);
+  // The boot reply: streamed (documents.open) or, in older builds, whole (documents.load).
+  const load = runs.map((r) => r.requests.find((q) => q.action === 'documents.open' || q.action === 'documents.load')).filter(Boolean);
   if (load.length) {
-    console.log(`  documents.load: service ${median(load.map((r) => r.service ?? 0)).toFixed(0)} ms, ` +
+    console.log(`  ${load[0].action}: service ${median(load.map((r) => r.service ?? 0)).toFixed(0)} ms, ` +
       `first byte → body in ${median(load.map((r) => r.end - r.firstByte)).toFixed(0)} ms, ${(load[0].bytes / 1e6).toFixed(2)} MB`);
   }
   console.log(`  main thread busy ${median(runs.map((r) => r.work.busy)).toFixed(0)} ms; ` +

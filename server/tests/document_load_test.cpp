@@ -193,8 +193,8 @@ struct RecordingWriter : ChunkWriter {
   int writes = 0;
   std::function<void(int)> onWrite;
   bool write(std::string_view bytes) override {
-    if (onWrite) onWrite(writes);
-    ++writes;
+    const int n = writes++;
+    if (onWrite) onWrite(n);
     body.append(bytes);
     return true;
   }
