@@ -68,8 +68,6 @@ export function parseRecord(line: string): Record<string, unknown> {
  * taken in many short tasks instead of one long one.
  */
 export function nextTask(): Promise<void> {
-  const scheduler = (globalThis as { scheduler?: { yield?: () => Promise<void> } }).scheduler;
-  if (typeof scheduler?.yield === 'function') return scheduler.yield();
   return new Promise((resolve) => setTimeout(resolve, 0));
 }
 
