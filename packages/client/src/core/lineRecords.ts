@@ -65,7 +65,9 @@ export function parseRecord(line: string): Record<string, unknown> {
 
 /**
  * Lets the page handle input and paint before the next record is parsed, so a long body is
- * taken in many short tasks instead of one long one.
+ * taken in many short tasks instead of one long one. A plain timer task on purpose: a
+ * prioritised continuation (`scheduler.yield`) ran ahead of frames and of other replies, and
+ * the paragraph shown while the article arrives waited behind the whole body.
  */
 export function nextTask(): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, 0));
