@@ -162,7 +162,12 @@ async function traceOpening(browser, url, article) {
   await page.close();
   const traceMark = (name) => events.find((e) => e.name === name && e.cat.includes('blink.user_timing'))?.ts;
   const work = mainThreadWork(events, traceMark('bench:go') ?? 0, traceMark('bench:ready') ?? Infinity);
-  return { ...timeline, work };
+  // From the boot request leaving until its reply is parsed: what reading the reply costs the
+  // page (only when both marks fell inside the trace).
+  const sent = traceMark('open:load-sent');
+  const parsed = traceMark('open:load-parsed');
+  const reading = sent && parsed ? mainThreadWork(events, sent, parsed) : null;
+  return { ...timeline, work, reading };
 }
 
 const ws = await startWorkspace();
@@ -187,6 +192,7 @@ try {
     const kinds = Object.entries(run.work.byKind).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ');
     console.log(`  main thread busy ${run.work.busy.toFixed(0)} ms (longest task ${run.work.longest.toFixed(0)} ms): ${kinds}`);
     if (run.work.longestTask) console.log(`  longest task began at ${run.work.longestTask.at.toFixed(0)} ms: ${run.work.longestTask.top}`);
+    if (run.reading) console.log(`  while the boot reply was read and parsed: busy ${run.reading.busy.toFixed(0)} ms, longest task ${run.reading.longest.toFixed(0)} ms`);
   }
   console.log('\nmedians');
   for (const name of runs[0].marks.map((m) => m.name)) {
@@ -199,6 +205,8 @@ try {
     console.log(`  ${load[0].action}: service ${median(load.map((r) => r.service ?? 0)).toFixed(0)} ms, ` +
       `first byte → body in ${median(load.map((r) => r.end - r.firstByte)).toFixed(0)} ms, ${(load[0].bytes / 1e6).toFixed(2)} MB`);
   }
+  const reading = runs.map((r) => r.reading).filter(Boolean);
+  if (reading.length) console.log(`  while the boot reply was read and parsed: longest task ${median(reading.map((r) => r.longest)).toFixed(0)} ms`);
   console.log(`  main thread busy ${median(runs.map((r) => r.work.busy)).toFixed(0)} ms; ` +
     Object.keys(runs[0].work.byKind).map((k) => `${k} ${median(runs.map((r) => r.work.byKind[k])).toFixed(0)}`).join(', '));
 } finally {

@@ -12,8 +12,6 @@ import { loadDraftSnapshots } from './snapshots';
 
 const POOL_SIZE = 5;
 
-export type { ArticleLoadReply } from './articleStream';
-
 /**
  * A service without the streamed action answers "unknown action" (status 404, code
  * UNKNOWN_ACTION); the RPC client hands on only the message, which names the action.
