@@ -76,26 +76,57 @@ export function nextTask(): Promise<void> {
 /**
  * The records of a body, parsed one at a time with a pause for the page after each; throws
  * StreamRecordError when the body ends inside a record or holds something else.
+ *
+ * The body itself is read as fast as it comes, apart from the parsing: a reader that waited
+ * for the page between reads left the browser's request unfinished when the connection had
+ * already delivered everything, and the browser then reported the request as aborted.
  */
 export async function* readLineRecords(body: ReadableStream<Uint8Array>): AsyncGenerator<Record<string, unknown>> {
   const reader = body.getReader();
+  const chunks: Uint8Array[] = [];
+  let ended = false;
+  let failure: { error: unknown } | null = null;
+  // What the parsing side waits on while no chunk is held.
+  const waiting: { wake?: () => void } = {};
+  const pump = (async () => {
+    try {
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        chunks.push(value);
+        waiting.wake?.();
+      }
+    } catch (error) {
+      failure = { error };
+    } finally {
+      ended = true;
+      waiting.wake?.();
+    }
+  })();
+
   const lines = createLineSplitter();
   let finished = false;
   try {
     for (;;) {
-      const { done, value } = await reader.read();
-      if (done) {
-        finished = true;
-        lines.finish();
-        return;
+      const chunk = chunks.shift();
+      if (chunk) {
+        for (const line of lines.push(chunk)) {
+          yield parseRecord(line);
+          await nextTask();
+        }
+        continue;
       }
-      for (const line of lines.push(value)) {
-        yield parseRecord(line);
-        await nextTask();
-      }
+      if (failure) throw (failure as { error: unknown }).error;
+      if (ended) break;
+      await new Promise<void>((resolve) => (waiting.wake = resolve));
+      waiting.wake = undefined;
     }
+    lines.finish();
+    finished = true;
   } finally {
-    // Left early (an error, or the reader stopped): the rest of the body is not wanted.
-    if (!finished) reader.cancel().catch(() => {});
+    // Left early (an error, or the reader stopped): the rest of the body is not wanted. A
+    // cancel that fails has nothing left to stop.
+    if (!finished && !ended) await reader.cancel().catch(() => undefined);
+    await pump;
   }
 }
