@@ -38,17 +38,27 @@ function mainThreadWork(events, from, to) {
   const byKind = Object.fromEntries([...KINDS.map(([k]) => [k, 0]), ['other', 0]]);
   let busy = 0;
   let longest = 0;
+  let longestTask = null;
   const names = new Map();
   for (let i = 0; i < onMain.length; i++) {
     const task = onMain[i];
     if (!isTask(task)) continue;
     busy += task.dur;
-    longest = Math.max(longest, task.dur);
     // What a task did, by the spans inside it (nested tasks are part of it).
     const inside = [];
     for (let j = i + 1; j < onMain.length && onMain[j].ts < task.ts + task.dur; j++) {
       if (isTask(onMain[j])) continue;
       inside.push(onMain[j]);
+    }
+    if (task.dur > longest) {
+      longest = task.dur;
+      // The longest task's biggest spans, to tell what held the page up.
+      const spans = new Map();
+      for (const e of inside) spans.set(e.name, (spans.get(e.name) ?? 0) + e.dur);
+      longestTask = {
+        at: (task.ts - from) / 1000,
+        top: [...spans].sort((a, b) => b[1] - a[1]).slice(0, 6).map(([n, d]) => `${n} ${(d / 1000).toFixed(0)}`).join(', '),
+      };
     }
     while (i + 1 < onMain.length && onMain[i + 1].ts < task.ts + task.dur && isTask(onMain[i + 1])) i++;
     let accounted = 0;
@@ -72,7 +82,7 @@ function mainThreadWork(events, from, to) {
   if (process.env.TRACE_NAMES)
     console.log([...names].sort((a, b) => b[1] - a[1]).slice(0, 25).map(([n, d]) => `${n} ${(d / 1000).toFixed(0)}`).join('; '));
   const ms = (us) => us / 1000;
-  return { busy: ms(busy), longest: ms(longest), byKind: Object.fromEntries(Object.entries(byKind).map(([k, v]) => [k, ms(v)])) };
+  return { busy: ms(busy), longest: ms(longest), longestTask, byKind: Object.fromEntries(Object.entries(byKind).map(([k, v]) => [k, ms(v)])) };
 }
 
 async function traceOpening(browser, url, article) {
@@ -152,7 +162,12 @@ async function traceOpening(browser, url, article) {
   await page.close();
   const traceMark = (name) => events.find((e) => e.name === name && e.cat.includes('blink.user_timing'))?.ts;
   const work = mainThreadWork(events, traceMark('bench:go') ?? 0, traceMark('bench:ready') ?? Infinity);
-  return { ...timeline, work };
+  // From the boot request leaving until its reply is parsed: what reading the reply costs the
+  // page (only when both marks fell inside the trace).
+  const sent = traceMark('open:load-sent');
+  const parsed = traceMark('open:load-parsed');
+  const reading = sent && parsed ? mainThreadWork(events, sent, parsed) : null;
+  return { ...timeline, work, reading };
 }
 
 const ws = await startWorkspace();
@@ -176,17 +191,22 @@ try {
       );
     const kinds = Object.entries(run.work.byKind).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ');
     console.log(`  main thread busy ${run.work.busy.toFixed(0)} ms (longest task ${run.work.longest.toFixed(0)} ms): ${kinds}`);
+    if (run.work.longestTask) console.log(`  longest task began at ${run.work.longestTask.at.toFixed(0)} ms: ${run.work.longestTask.top}`);
+    if (run.reading) console.log(`  while the boot reply was read and parsed: busy ${run.reading.busy.toFixed(0)} ms, longest task ${run.reading.longest.toFixed(0)} ms`);
   }
   console.log('\nmedians');
   for (const name of runs[0].marks.map((m) => m.name)) {
     const at = runs.map((r) => r.marks.find((m) => m.name === name)?.at).filter((x) => x !== undefined);
     console.log(`  ${median(at).toFixed(0).padStart(5)} ms  ${name}`);
   }
-  const load = runs.map((r) => r.requests.find((q) => q.action === 'documents.load')).filter(Boolean);
+  // The boot reply: streamed (documents.open) or, in older builds, whole (documents.load).
+  const load = runs.map((r) => r.requests.find((q) => q.action === 'documents.open' || q.action === 'documents.load')).filter(Boolean);
   if (load.length) {
-    console.log(`  documents.load: service ${median(load.map((r) => r.service ?? 0)).toFixed(0)} ms, ` +
+    console.log(`  ${load[0].action}: service ${median(load.map((r) => r.service ?? 0)).toFixed(0)} ms, ` +
       `first byte → body in ${median(load.map((r) => r.end - r.firstByte)).toFixed(0)} ms, ${(load[0].bytes / 1e6).toFixed(2)} MB`);
   }
+  const reading = runs.map((r) => r.reading).filter(Boolean);
+  if (reading.length) console.log(`  while the boot reply was read and parsed: longest task ${median(reading.map((r) => r.longest)).toFixed(0)} ms`);
   console.log(`  main thread busy ${median(runs.map((r) => r.work.busy)).toFixed(0)} ms; ` +
     Object.keys(runs[0].work.byKind).map((k) => `${k} ${median(runs.map((r) => r.work.byKind[k])).toFixed(0)}`).join(', '));
 } finally {

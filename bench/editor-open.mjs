@@ -10,7 +10,17 @@
 //
 // Uses the real service (fresh temp dirs) and Debian's Chromium; prints medians.
 import { startWorkspace } from '../e2e/tests/workspace-helpers.mjs';
-import { boxTakesInput, fullTextShown, inPageResult, median, paragraphText, seed, watchInPage } from './editor-seed.mjs';
+import {
+  boxTakesInput,
+  fullTextShown,
+  inPageResult,
+  longestTask,
+  median,
+  paragraphText,
+  seed,
+  watchInPage,
+  watchLongTasks,
+} from './editor-seed.mjs';
 
 const RUNS = Number(process.argv[2] ?? 5);
 const KEYSTROKES = 60;
@@ -20,10 +30,14 @@ const LONG_PARAGRAPH = 100000 - KEYSTROKES;
 const percentile = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * p))];
 
 
-/** Each opening timed from the benchmark (wall) and in the page (`inPage`). */
+/**
+ * Each opening timed from the benchmark (wall) and in the page (`inPage`), with the longest
+ * task the page ran meanwhile (`longest`).
+ */
 async function timeOpen(browser, url, { docId, chapters, lastMarker }) {
   const times = [];
   const inPage = [];
+  const longest = [];
   for (let i = 0; i < RUNS; i++) {
     const page = await browser.newPage();
     // Warm the app's own files, so the figure is the editor's work and not the first download.
@@ -33,6 +47,7 @@ async function timeOpen(browser, url, { docId, chapters, lastMarker }) {
     // that before the clock starts keeps 20-50 ms of its work off the editor's figure.
     await page.waitForFunction(() => true);
     await watchInPage(page, fullTextShown, { chapters, marker: lastMarker });
+    await watchLongTasks(page);
     const start = Date.now();
     await page.goto(`${url}#/pages/edit/index?docId=${docId}`);
     await page.waitForFunction(
@@ -49,9 +64,10 @@ async function timeOpen(browser, url, { docId, chapters, lastMarker }) {
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0))));
     times.push(Date.now() - start);
     inPage.push(Math.round(await inPageResult(page)));
+    longest.push(await longestTask(page));
     await page.close();
   }
-  return { times, inPage };
+  return { times, inPage, longest };
 }
 
 /**
@@ -61,6 +77,7 @@ async function timeOpen(browser, url, { docId, chapters, lastMarker }) {
 async function timeOpenAtLastParagraph(browser, url, { docId, last, lastMarker }) {
   const times = [];
   const inPage = [];
+  const longest = [];
   for (let i = 0; i < RUNS; i++) {
     const page = await browser.newPage();
     await page.goto(url);
@@ -71,6 +88,7 @@ async function timeOpenAtLastParagraph(browser, url, { docId, last, lastMarker }
     }, [docId, { type: 'paragraph', ...last }]);
     await page.waitForFunction(() => true);
     await watchInPage(page, boxTakesInput, { marker: lastMarker });
+    await watchLongTasks(page);
     const start = Date.now();
     await page.goto(`${url}#/pages/edit/index?docId=${docId}`);
     await page.waitForFunction(
@@ -83,9 +101,12 @@ async function timeOpenAtLastParagraph(browser, url, { docId, last, lastMarker }
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0))));
     times.push(Date.now() - start);
     inPage.push(Math.round(await inPageResult(page)));
+    // The rest of the article arrives after the paragraph takes input: its tasks count too.
+    await page.locator('.sidebar').waitFor();
+    longest.push(await longestTask(page));
     await page.close();
   }
-  return { times, inPage };
+  return { times, inPage, longest };
 }
 
 /**
@@ -200,8 +221,11 @@ try {
   const prose = await seed(rpc, { title: '长段落（分行）', chapters: 1, perChapter: 1, length: LONG_PARAGRAPH, versions: 1, lineLength: 300 });
   console.log(`seeded in ${((Date.now() - t) / 1000).toFixed(1)} s`);
 
-  const openLine = (label, { times, inPage }) =>
+  const openLine = (label, { times, inPage, longest }) => {
     console.log(`${label}: median ${median(times)} ms  runs ${times.join(' ')}; in the page median ${median(inPage)} ms  runs ${inPage.join(' ')}`);
+    // 0: no task over 50 ms.
+    console.log(`  longest task while opening: median ${median(longest)} ms  runs ${longest.join(' ')}`);
+  };
   openLine('open 100000 chars (100 paragraphs)', await timeOpen(browser, svc.url, small));
   openLine('open 1000000 chars (20 x 50 paragraphs x 3 v)', await timeOpen(browser, svc.url, large));
   openLine('open 1000000 chars at the last paragraph, editable', await timeOpenAtLastParagraph(browser, svc.url, large));

@@ -117,3 +117,19 @@ export function watchInPage(page, ready, arg) {
 }
 
 export const inPageResult = (page) => page.evaluate(() => window.__benchResult);
+
+/**
+ * From now on the page records its long tasks (the browser reports every task over 50 ms: the
+ * input it held up waited that long); `longestTask` gives the longest, 0 when there was none.
+ */
+export const watchLongTasks = (page) =>
+  page.evaluate(() => {
+    window.__longTasks = [];
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) window.__longTasks.push(e.duration);
+    }).observe({ type: 'longtask' });
+  });
+
+// Entries reach the observer after their task; one more task lets the last ones in.
+export const longestTask = (page) =>
+  page.evaluate(() => new Promise((done) => setTimeout(() => done(Math.round(Math.max(0, ...window.__longTasks))), 0)));

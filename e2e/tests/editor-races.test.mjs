@@ -182,11 +182,11 @@ describe('editor races', () => {
     const [p1] = seeded.chapters[0].paragraphs;
     const page = await ws.newPage();
     // The article arrives without the paragraph's versions, and fetching them fails.
-    await page.route('**/api/documents.load', async (route) => {
+    await page.route('**/api/documents.open', async (route) => {
       const reply = await route.fetch();
-      const body = await reply.json();
-      body.data.paragraphDrafts = {};
-      await route.fulfill({ response: reply, json: body });
+      const records = (await reply.text()).split('\n').filter(Boolean).map((line) => JSON.parse(line));
+      for (const r of records) if (r.type === 'chapter') r.paragraphDrafts = {};
+      await route.fulfill({ response: reply, body: records.map((r) => `${JSON.stringify(r)}\n`).join('') });
     });
     await page.route('**/api/paragraphDrafts.list', (route) =>
       route.fulfill({ contentType: 'application/json', body: JSON.stringify({ success: false, error: '读不到', errCode: 500 }) }),
@@ -269,7 +269,7 @@ describe('the paragraph the article was left on, before the rest of the article'
     );
     let release;
     const released = new Promise((r) => (release = r));
-    await page.route('**/api/documents.load', async (route) => {
+    await page.route('**/api/documents.open', async (route) => {
       const reply = await route.fetch();
       await Promise.race([sleep(ms), released]);
       await route.fulfill({ response: reply }).catch(() => {});
@@ -325,4 +325,44 @@ describe('the paragraph the article was left on, before the rest of the article'
     await expectVersionTabs(page, 3);
     await page.close();
   });
+});
+
+describe('an article whose reply does not arrive whole', () => {
+  // The reply's records after the first chapter are replaced: dropped (the connection broke),
+  // or by the failure record the service writes when reading fails part-way.
+  const cases = [
+    { name: 'cut off after the first chapter', rest: [], message: '文章没有完整载入：连接在中途断开了。请重新打开这篇文章', shot: 'editor-open-cut.png' },
+    {
+      name: 'failing in the service after the first chapter',
+      rest: [{ type: 'error', error: '读取文章时数据文件出错，文章没有完整打开。请重新打开；仍失败时请检查数据文件夹', errCode: 'STORAGE_ERROR' }],
+      message: '读取文章时数据文件出错，文章没有完整打开。请重新打开；仍失败时请检查数据文件夹',
+      shot: 'editor-open-failed-part-way.png',
+    },
+  ];
+  for (const c of cases) {
+    test(`${c.name}: the writer is told, and no chapter of it is shown`, async () => {
+      const seeded = await seedArticle(ws.rpc, {
+        title: `Cut ${c.shot}`,
+        chapters: [{ title: '一', paragraphs: [['前文。']] }, { title: '二', paragraphs: [['后文。']] }],
+      });
+      const page = await ws.newPage();
+      await page.route('**/api/documents.open', async (route) => {
+        const reply = await route.fetch();
+        const records = (await reply.text()).split('\n').filter(Boolean).map((line) => JSON.parse(line));
+        assert.deepEqual(records.map((r) => r.type), ['outline', 'chapter', 'chapter', 'attachments', 'end']);
+        const sent = [...records.slice(0, 2), ...c.rest];
+        await route.fulfill({ response: reply, body: sent.map((r) => `${JSON.stringify(r)}\n`).join('') });
+      });
+      await page.goto(`${ws.svc.url}#/pages/edit/index?docId=${seeded.docId}`);
+      await page.locator('.toast-error', { hasText: c.message }).waitFor();
+      await page.locator('.sidebar').waitFor();
+      assert.equal(await page.locator('.sidebar-chapter').count(), 0, 'a part of the article is not shown as if it were all of it');
+      await page.screenshot({ path: shotPath(c.shot) });
+      // Opened again with the reply whole, the article is all there.
+      await page.unroute('**/api/documents.open');
+      await page.reload();
+      await page.waitForFunction(() => document.querySelectorAll('.sidebar-chapter').length === 2);
+      await page.close();
+    });
+  }
 });

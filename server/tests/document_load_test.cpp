@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sstream>
+#include <vector>
+
+#include "actions/document_stream.h"
+#include "store/db.h"
 
 #include "support/test_service.h"
 
@@ -142,6 +147,163 @@ TEST(DocumentLoad, AnEmptyArticleAndBadIdsAnswerLikeTheOtherActions) {
       EXPECT_EQ(load.status, list.status) << c.name;
       EXPECT_EQ(load.body, list.body) << c.name << " " << lang;
     }
+}
+
+
+// The streamed form's lines, each parsed; a line that is not JSON fails the test.
+std::vector<json> records(const std::string& body) {
+  std::vector<json> out;
+  std::istringstream in(body);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(json::parse(line));
+  EXPECT_TRUE(body.empty() || body.back() == '\n') << "the last record is cut short";
+  return out;
+}
+
+// The streamed records put back together in the whole reply's shape.
+json merged(const std::vector<json>& recs) {
+  json d = {{"paragraphs", json::object()}, {"paragraphDrafts", json::object()}, {"paragraphVersionCounts", json::object()}};
+  for (const auto& r : recs) {
+    const std::string type = r.at("type");
+    if (type == "outline") {
+      d["document"] = r["document"];
+      d["chapters"] = r["chapters"];
+    } else if (type == "chapter") {
+      d["paragraphs"][r["chapterId"].get<std::string>()] = r["paragraphs"];
+      d["paragraphDrafts"].update(r["paragraphDrafts"]);
+      d["paragraphVersionCounts"].update(r["paragraphVersionCounts"]);
+    } else if (type == "attachments") {
+      d["attachments"] = r["attachments"];
+      d["attachmentDrafts"] = r["attachmentDrafts"];
+    }
+  }
+  return d;
+}
+
+std::vector<std::string> typesOf(const std::vector<json>& recs) {
+  std::vector<std::string> out;
+  for (const auto& r : recs) out.push_back(r.at("type"));
+  return out;
+}
+
+// Collects what a streamed reply writes; `onWrite` runs before each piece is taken and may
+// act between pieces (write to the database, fail).
+struct RecordingWriter : ChunkWriter {
+  std::string body;
+  int writes = 0;
+  std::function<void(int)> onWrite;
+  bool write(std::string_view bytes) override {
+    const int n = writes++;
+    if (onWrite) onWrite(n);
+    body.append(bytes);
+    return true;
+  }
+};
+
+TEST(DocumentStream, PiecesComeInOrderAndHoldWhatTheWholeReplyHolds) {
+  Fixture f;
+  auto r = f.svc.call("documents.open", {{"docId", f.docId}});
+  ASSERT_EQ(r.status, 200) << r.raw;
+  EXPECT_NE(r.headers.find("Content-Type")->second.find("application/x-ndjson"), std::string::npos);
+  auto recs = records(r.raw);
+  json chapters = f.svc.call("chapters.list", {{"docId", f.docId}}).data();
+  EXPECT_EQ(typesOf(recs), (std::vector<std::string>{"outline", "chapter", "chapter", "chapter", "attachments", "end"}));
+  for (std::size_t i = 0; i < chapters.size() && i + 1 < recs.size(); ++i) EXPECT_EQ(recs[i + 1]["chapterId"], chapters[i]["id"]);
+  EXPECT_EQ(merged(recs), f.svc.call("documents.load", {{"docId", f.docId}}).data());
+}
+
+TEST(DocumentStream, ErrorsBeforeTheFirstPieceAreTheUsualErrorReply) {
+  TestService svc;
+  struct Case {
+    const char* name;
+    json params;
+  } cases[] = {{"unknown article", {{"docId", "nope"}}}, {"missing id", json::object()}, {"wrong type", {{"docId", 5}}}};
+  for (const auto& c : cases)
+    for (const char* lang : {"zh", "en"}) {
+      auto open = svc.call("documents.open", c.params, {{"X-Language", lang}});
+      auto load = svc.call("documents.load", c.params, {{"X-Language", lang}});
+      EXPECT_EQ(open.status, load.status) << c.name;
+      EXPECT_EQ(open.body, load.body) << c.name << " " << lang;
+    }
+}
+
+// A save that commits while the reply is being written is not seen in it, not even in the
+// chapters still to come; the next open sees it.
+TEST(DocumentStream, ReadsOneSnapshotWhileWritesGoOn) {
+  Fixture f;
+  json chapters = f.svc.call("chapters.list", {{"docId", f.docId}}).data();
+  const std::string lastChapter = chapters.back()["id"];
+  json para = f.svc.call("paragraphs.list", {{"docId", f.docId}, {"chapterId", lastChapter}}).data()[0];
+  auto producer = articleStream(f.svc.app().db(), f.docId, Lang::Zh);
+
+  RecordingWriter out;
+  out.onWrite = [&](int n) {
+    if (n != 1) return;
+    auto saved = f.svc.call("paragraphDrafts.create",
+                            {{"docId", f.docId}, {"chapterId", lastChapter}, {"paragraphId", para["id"]}, {"content", "写到一半时存的"}});
+    ASSERT_TRUE(saved.ok()) << saved.raw;
+  };
+  ASSERT_TRUE(producer(out));
+  auto recs = records(out.body);
+  ASSERT_EQ(typesOf(recs).back(), "end");
+  const std::string paraId = para["id"];
+  json streamed = merged(recs);
+  EXPECT_EQ(streamed["paragraphVersionCounts"][paraId], 3);
+  EXPECT_EQ(streamed["paragraphs"][lastChapter][0]["currentDraftId"], para["currentDraftId"]);
+  EXPECT_NE(out.body.find(para["currentDraftId"].get<std::string>()), std::string::npos);
+  EXPECT_EQ(out.body.find("写到一半时存的"), std::string::npos);
+
+  json after = f.svc.call("documents.load", {{"docId", f.docId}}).data();
+  EXPECT_EQ(after["paragraphVersionCounts"][paraId], 4);
+  EXPECT_EQ(after["paragraphDrafts"][paraId][0]["content"], "写到一半时存的");
+}
+
+// Once pieces are out, a failure can only be told as the last record: the client must see
+// an error it can show, never an article that merely stops.
+TEST(DocumentStream, AFailureAfterTheStartEndsWithAnErrorRecord) {
+  struct Case {
+    const char* name;
+    std::function<void()> fail;
+    const char* code;
+    Lang lang;
+    const char* words;
+  } cases[] = {
+      {"storage", [] { throw DbError(SQLITE_IOERR_READ, "disk I/O error"); }, "STORAGE_ERROR", Lang::En, "Reading the data file failed"},
+      {"damaged file", [] { throw DbError(SQLITE_CORRUPT, "database disk image is malformed"); }, "STORAGE_CORRUPT", Lang::Zh, "数据文件已损坏"},
+      {"anything else", [] { throw std::runtime_error("boom"); }, "INTERNAL", Lang::Zh, "没有完整打开"},
+  };
+  Fixture f;
+  for (const auto& c : cases) {
+    auto producer = articleStream(f.svc.app().db(), f.docId, c.lang);
+    RecordingWriter out;
+    out.onWrite = [&](int n) {
+      if (n == 2) c.fail();
+    };
+    EXPECT_TRUE(producer(out)) << c.name << ": the reply must end properly so its last record is read";
+    auto recs = records(out.body);
+    EXPECT_EQ(typesOf(recs), (std::vector<std::string>{"outline", "chapter", "error"})) << c.name;
+    EXPECT_EQ(recs.back()["errCode"], c.code) << c.name;
+    EXPECT_NE(recs.back()["error"].get<std::string>().find(c.words), std::string::npos) << c.name << ": " << recs.back();
+  }
+  // The snapshots were given back: a save still goes through.
+  auto t = f.svc.makeTree("之后");
+  EXPECT_TRUE(f.svc.call("paragraphDrafts.create", {{"docId", t.docId}, {"chapterId", t.chapterId}, {"paragraphId", t.paragraphId}, {"content", "x"}}).ok());
+}
+
+// A client that stops reading ends the reply at once, and the snapshot is given back.
+TEST(DocumentStream, AClientThatGoesAwayStopsTheReply) {
+  Fixture f;
+  struct Gone : ChunkWriter {
+    int writes = 0;
+    bool write(std::string_view) override { return ++writes < 2; }
+  } gone;
+  for (int i = 0; i < 8; ++i) {  // more than the pool's connections: none may stay held
+    auto producer = articleStream(f.svc.app().db(), f.docId, Lang::Zh);
+    gone.writes = 0;
+    EXPECT_FALSE(producer(gone));
+    EXPECT_EQ(gone.writes, 2);
+  }
+  EXPECT_TRUE(f.svc.call("documents.load", {{"docId", f.docId}}).ok());
 }
 
 }  // namespace

@@ -5,15 +5,11 @@
 
 namespace quillora {
 
-namespace {
-// The first page the editor shows of every version history; the same as its per-item
-// `limit` request, so a later reload of one item gives the same list.
-constexpr long long kFirstPageVersions = 6;
-}  // namespace
-
 // Everything the editor needs to open an article, in one reply instead of one request per
 // paragraph: the outline, the current text of every paragraph and the first page of versions
-// of the attachments (a handful per article). The per-item actions give the rest.
+// of the attachments (a handful per article). The per-item actions give the rest. The editor
+// itself reads the streamed form ("documents.open"); this one whole reply stays for scripts
+// and measurements that want the article in one piece.
 void registerDocumentLoadAction(ActionRegistry& r) {
   r.add("documents.load", [](ActionContext& ctx, const Params& p) {
     std::string docId = p.id("docId");
@@ -31,25 +27,13 @@ void registerDocumentLoadAction(ActionRegistry& r) {
       json paragraphDrafts = json::object();
       json versionCounts = json::object();
       for (const auto& [chapterId, list] : out["paragraphs"].items())
-        for (const auto& para : list) {
-          const std::string& id = para["id"].get_ref<const std::string&>();
-          auto it = paragraphVersions.current.find(id);
-          paragraphDrafts[id] = it == paragraphVersions.current.end() ? json::array() : json::array({std::move(it->second)});
-          versionCounts[id] = paragraphVersions.counts[id];
-        }
+        addCurrentDrafts(list, paragraphVersions, paragraphDrafts, versionCounts);
       out["paragraphDrafts"] = std::move(paragraphDrafts);
       out["paragraphVersionCounts"] = std::move(versionCounts);
 
       json attachments = listAttachments(c, docId);
-      auto attachmentPages = firstVersionPages(c, kAttachmentVersions, docId, kFirstPageVersions);
-      json attachmentDrafts = json::object();
-      for (const auto& att : attachments) {
-        auto it = attachmentPages.find(att["id"].get<std::string>());
-        attachmentDrafts[att["type"].get<std::string>()] =
-            it == attachmentPages.end() ? json::array() : std::move(it->second);
-      }
+      out["attachmentDrafts"] = attachmentDraftsByType(c, docId, attachments, kFirstPageVersions);
       out["attachments"] = std::move(attachments);
-      out["attachmentDrafts"] = std::move(attachmentDrafts);
       return out;
     });
   });

@@ -2,6 +2,7 @@
 
 #include "actions/ai_chat.h"
 #include "actions/backups.h"
+#include "actions/document_stream.h"
 #include "actions/export_document.h"
 #include "platform/native_path.h"
 #include "platform/paths.h"
@@ -54,6 +55,7 @@ ServiceApp::ServiceApp(AppOptions o) {
   server_ = std::make_unique<ServiceServer>(cfg, *db_, *settings_, actions_);
   stopChats_ = registerAiActions(actions_, *server_);
   server_->markStreaming("ai.chat");
+  registerDocumentStreamAction(*server_);
 
   server_->addRawAction("documents.export", [](const HttpRequest&, HttpResponse& res, ActionContext& ctx, const json& body) {
     Params p(body);

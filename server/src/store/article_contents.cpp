@@ -93,21 +93,53 @@ std::unordered_map<std::string, json> firstVersionPages(Connection& c, const Ver
   return out;
 }
 
-CurrentVersions currentVersions(Connection& c, const VersionTable& t, const std::string& docId) {
+namespace {
+
+// `ownerFilter` is a column of the owners' table, always one of ours, never a caller's text.
+CurrentVersions currentVersionsWhere(Connection& c, const VersionTable& t, const char* ownerFilter, const std::string& value) {
   // The count runs on the (owner, time) index; only the current row is read with its text.
   const std::string owners = t.owners, versions = t.versions, ownerCol = t.ownerCol;
   auto st = c.prepare("SELECT o.id, v.id, v.content, v.time_created,"
                       "       (SELECT count(*) FROM " + versions + " x WHERE x." + ownerCol + " = o.id)"
                       " FROM " + owners + " o LEFT JOIN " + versions + " v ON v.id = o.current_draft_id"
                       "   AND v." + ownerCol + " = o.id"
-                      " WHERE o.doc_id = ?");
-  st.bind(1, docId);
+                      " WHERE o." + std::string(ownerFilter) + " = ?");
+  st.bind(1, value);
   CurrentVersions out;
   while (st.step()) {
     std::string owner = st.text(0);
     out.counts[owner] = st.integer(4);
     if (!st.isNull(1))
       out.current.emplace(std::move(owner), json{{"id", st.text(1)}, {"content", st.text(2)}, {"timeCreated", st.text(3)}});
+  }
+  return out;
+}
+
+}  // namespace
+
+CurrentVersions currentVersions(Connection& c, const VersionTable& t, const std::string& docId) {
+  return currentVersionsWhere(c, t, "doc_id", docId);
+}
+
+CurrentVersions currentParagraphVersionsOfChapter(Connection& c, const std::string& chapterId) {
+  return currentVersionsWhere(c, kParagraphVersions, "chapter_id", chapterId);
+}
+
+void addCurrentDrafts(const json& paragraphs, CurrentVersions& versions, json& drafts, json& counts) {
+  for (const auto& para : paragraphs) {
+    const std::string& id = para["id"].get_ref<const std::string&>();
+    auto it = versions.current.find(id);
+    drafts[id] = it == versions.current.end() ? json::array() : json::array({std::move(it->second)});
+    counts[id] = versions.counts[id];
+  }
+}
+
+json attachmentDraftsByType(Connection& c, const std::string& docId, const json& attachments, long long limit) {
+  auto pages = firstVersionPages(c, kAttachmentVersions, docId, limit);
+  json out = json::object();
+  for (const auto& att : attachments) {
+    auto it = pages.find(att["id"].get<std::string>());
+    out[att["type"].get<std::string>()] = it == pages.end() ? json::array() : std::move(it->second);
   }
   return out;
 }

@@ -35,5 +35,18 @@ struct CurrentVersions {
   std::unordered_map<std::string, long long> counts;
 };
 CurrentVersions currentVersions(Connection& c, const VersionTable& t, const std::string& docId);
+// The same for the paragraphs of one chapter.
+CurrentVersions currentParagraphVersionsOfChapter(Connection& c, const std::string& chapterId);
+
+// The first page the editor shows of every version history; the same as its per-item `limit`
+// request, so a later reload of one item gives the same list.
+constexpr long long kFirstPageVersions = 6;
+
+// The boot reply's shape of version data, shared by the whole-article reply and its streamed
+// form. Of each paragraph in `paragraphs` (records of listParagraphs): its current version as
+// a one-item list (empty without one) in `drafts`, and its number of versions in `counts`.
+void addCurrentDrafts(const json& paragraphs, CurrentVersions& versions, json& drafts, json& counts);
+// The first page (`limit`) of versions of each attachment in `attachments`, keyed by its type.
+json attachmentDraftsByType(Connection& c, const std::string& docId, const json& attachments, long long limit);
 
 }  // namespace quillora

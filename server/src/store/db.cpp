@@ -240,6 +240,11 @@ Database::WritesClosed::~WritesClosed() {
   db_->gateCv_.notify_all();
 }
 
+Database::Snapshot::Snapshot(Database& db) : lease_(db) { lease_.conn->exec("BEGIN"); }
+
+// Only read, so ending it cannot lose anything; a failure here leaves nothing to undo.
+Database::Snapshot::~Snapshot() { sqlite3_exec(lease_.conn->raw(), "ROLLBACK", nullptr, nullptr, nullptr); }
+
 Database::Lease::Lease(Database& d) : db(d), conn(d.acquire()) {}
 Database::Lease::~Lease() {
   if (conn->takeCommitted()) db.generation_.fetch_add(1, std::memory_order_acq_rel);

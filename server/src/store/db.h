@@ -134,6 +134,11 @@ class Database {
     }
   }
 
+  // A read snapshot that outlives one call: a reply written out piece by piece reads every
+  // piece from the same state of the data. It holds one pooled connection until it goes
+  // away, so keep it no longer than the reply.
+  class Snapshot;
+
   // Holds every other thread's writes back until the returned object goes away, once the
   // writes already running have committed. A backup restore holds it from its safety copy to
   // the end of its migration, so no save can commit in between and vanish; the holder's own
@@ -208,6 +213,19 @@ class Database {
   std::thread::id closer_;
   std::chrono::milliseconds gateWait_{std::chrono::minutes(2)};
   std::atomic<std::uint64_t> generation_{0};
+};
+
+// A read snapshot that outlives one call (declared in Database).
+class Database::Snapshot {
+ public:
+  explicit Snapshot(Database& db);
+  ~Snapshot();
+  Snapshot(const Snapshot&) = delete;
+  Snapshot& operator=(const Snapshot&) = delete;
+  Connection& conn() { return *lease_.conn; }
+
+ private:
+  Lease lease_;
 };
 
 }  // namespace quillora

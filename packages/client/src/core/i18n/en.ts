@@ -232,6 +232,8 @@ export const en: Record<string, string> = {
   'error.server': 'Unexpected server response',
   'error.requestFailed': 'Request failed',
   'error.readStream': 'Failed to read response stream',
+  'error.streamCut': 'The article did not arrive in full: the connection broke off part-way. Open the article again',
+  'error.streamGarbled': 'The article did not arrive in full: the data received was damaged. Open the article again',
   'error.network': 'Network request failed',
   'error.aiRequest': 'Network request failed. Check your API Key and API URL.',
   'error.saveFailed': 'Save failed, please retry',

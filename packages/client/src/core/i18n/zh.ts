@@ -225,6 +225,8 @@ export const zh: Record<string, string> = {
   'error.server': '服务器响应异常',
   'error.requestFailed': '请求失败',
   'error.readStream': '无法读取响应流',
+  'error.streamCut': '文章没有完整载入：连接在中途断开了。请重新打开这篇文章',
+  'error.streamGarbled': '文章没有完整载入：收到的数据已损坏。请重新打开这篇文章',
   'error.network': '网络请求失败',
   'error.aiRequest': '网络请求失败，请检查 API Key 和 API 地址',
   'error.saveFailed': '保存失败，请重试',

@@ -1,5 +1,6 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { t } from '../../core/i18n';
+import { StreamRecordError } from '../../core/lineRecords';
 import { showErrorToast } from '../../core/ui/toast';
 import { useAttachmentStore } from '../stores/attachmentStore';
 import { useChapterStore } from '../stores/chapterStore';
@@ -71,7 +72,8 @@ export function useArticleLoader(docId: string, template: Template | null | unde
         console.error('[boot] failed to load document', err);
         if (superseded()) return;
         setBooting(false);
-        showErrorToast(t('error.loadFailed'));
+        // A reply cut short or failing part-way says what happened and what to do.
+        showErrorToast(err instanceof StreamRecordError ? err.message : t('error.loadFailed'));
       }
     })();
     return () => {

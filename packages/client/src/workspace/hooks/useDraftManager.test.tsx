@@ -17,7 +17,7 @@ import { useDraftManager, type DraftManagerOptions } from './useDraftManager';
 // outline attachment with one version.
 const T0 = Date.parse('2026-01-01T00:00:00.000Z');
 const iso = (ms: number) => new Date(ms).toISOString();
-const UNKNOWN = new Error('未知的服务操作：documents.load');
+const UNKNOWN = new Error('未知的服务操作：documents.open');
 
 function fakeService() {
   const drafts: Record<string, Version[]> = {
@@ -33,7 +33,7 @@ function fakeService() {
   const snapshots = fakeSnapshots(() => 'c1');
   const rpc = fakeRpc({
     ...snapshots.handlers,
-    'documents.load': () => ({
+    'documents.open': () => ({
       document: { id: 'd1', title: 'Doc', templateId: 'novel' },
       chapters: [{ id: 'c1', title: 'One' }],
       paragraphs: { c1: paragraphs() },
@@ -108,7 +108,7 @@ afterEach(() => {
 describe('loading the article', () => {
   it('fills every store from the one batched reply', async () => {
     const { result } = await bootAt('p1');
-    expect(rpc.calls.map((c) => c.action)).toEqual(['documents.load', 'snapshots.get', 'paragraphDrafts.list']);
+    expect(rpc.calls.map((c) => c.action)).toEqual(['documents.open', 'snapshots.get', 'paragraphDrafts.list']);
     expect(useChapterStore.getState().chapters.map((c) => c.id)).toEqual(['c1']);
     expect(Object.keys(useParagraphDraftStore.getState().draftsByParagraph)).toEqual(['p1', 'p2']);
     expect(useAttachmentStore.getState().draftsByAttachment.outline.map((v) => v.id)).toEqual(['o1']);
@@ -127,7 +127,7 @@ describe('loading the article', () => {
   });
 
   it('falls back to the per-paragraph load only when the service does not know the action', async () => {
-    rpc.handlers['documents.load'] = () => Promise.reject(UNKNOWN);
+    rpc.handlers['documents.open'] = () => Promise.reject(UNKNOWN);
     const { result } = await bootAt('p2');
     expect(rpc.count('paragraphDrafts.list')).toBeGreaterThanOrEqual(2);
     expect(result.current.content).toBe('second');
@@ -135,7 +135,7 @@ describe('loading the article', () => {
 
   it('any other failure is reported once and ends booting', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
-    rpc.handlers['documents.load'] = () => Promise.reject(new Error('disk gone'));
+    rpc.handlers['documents.open'] = () => Promise.reject(new Error('disk gone'));
     const hook = renderHook(() => useDraftManager(at(null)));
     await waitFor(() => expect(hook.result.current.booting).toBe(false));
     expect(toast.showErrorToast).toHaveBeenCalledWith('加载失败，请重试');
@@ -144,8 +144,8 @@ describe('loading the article', () => {
 
   it('a reply for an article left meanwhile changes nothing', async () => {
     const reply = deferred<unknown>();
-    const stale = rpc.handlers['documents.load']({});
-    rpc.handlers['documents.load'] = (p) => (p.docId === 'd1' ? reply.promise : { ...(stale as object), chapters: [{ id: 'other', title: 'B' }], paragraphs: {}, paragraphDrafts: {}, attachments: [], attachmentDrafts: {} });
+    const stale = rpc.handlers['documents.open']({});
+    rpc.handlers['documents.open'] = (p) => (p.docId === 'd1' ? reply.promise : { ...(stale as object), chapters: [{ id: 'other', title: 'B' }], paragraphs: {}, paragraphDrafts: {}, attachments: [], attachmentDrafts: {} });
     const hook = renderHook((props: DraftManagerOptions) => useDraftManager(props), { initialProps: at(null) });
     hook.rerender({ ...at(null), docId: 'd2' });
     await waitFor(() => expect(hook.result.current.booting).toBe(false));

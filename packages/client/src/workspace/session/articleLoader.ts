@@ -1,33 +1,19 @@
 import { t } from '../../core/i18n';
-import { client } from '../../core/rpc';
 import { markOpening } from '../../core/timingMarks';
 import { showErrorToast } from '../../core/ui/toast';
 import { useAttachmentStore } from '../stores/attachmentStore';
 import { useChapterStore } from '../stores/chapterStore';
 import { useParagraphDraftStore } from '../stores/paragraphDraftStore';
 import { useParagraphStore } from '../stores/paragraphStore';
-import type { VersionListReply } from '../stores/splitPage';
-import type { Article, Attachment, Chapter, Paragraph } from '../types';
+import type { Paragraph } from '../types';
+import { STREAMED_ACTION, articleSource, type ArticleLoadReply } from './articleStream';
 import { runPool } from './runPool';
 import { loadDraftSnapshots } from './snapshots';
 
 const POOL_SIZE = 5;
-const BATCHED_ACTION = 'documents.load';
-
-/** Everything the editor needs to open an article, in one reply. */
-export interface ArticleLoadReply {
-  document: Article;
-  chapters: Chapter[];
-  paragraphs: Record<string, Paragraph[]>;
-  /** With the counts, `paragraphDrafts` holds only each paragraph's current version. */
-  paragraphDrafts: Record<string, VersionListReply>;
-  paragraphVersionCounts?: Record<string, number>;
-  attachments: Attachment[];
-  attachmentDrafts: Record<string, VersionListReply>;
-}
 
 /**
- * A service without the batched action answers "unknown action" (status 404, code
+ * A service without the streamed action answers "unknown action" (status 404, code
  * UNKNOWN_ACTION); the RPC client hands on only the message, which names the action.
  */
 export function isUnknownAction(err: unknown, action: string): boolean {
@@ -36,9 +22,9 @@ export function isUnknownAction(err: unknown, action: string): boolean {
 }
 
 /**
- * Opens an article with one request and fills every store from it, once the article's unsaved
- * text (`snapshots`, asked for alongside) is held. Resolves to false when the service does not
- * know the batched action, so the caller can load piece by piece.
+ * Opens an article with one streamed request and fills every store from it, once the article's
+ * unsaved text (`snapshots`, asked for alongside) is held. Resolves to false when the service
+ * does not know the streamed action, so the caller can load piece by piece.
  */
 export async function loadArticleBatched(
   docId: string,
@@ -51,11 +37,11 @@ export async function loadArticleBatched(
   let reply: ArticleLoadReply;
   try {
     markOpening('open:load-sent');
-    reply = await client.rpc<ArticleLoadReply>(BATCHED_ACTION, { docId });
+    reply = await articleSource.open(docId);
     markOpening('open:load-parsed');
   } catch (err) {
     await snapshots;
-    if (isUnknownAction(err, BATCHED_ACTION)) return false;
+    if (isUnknownAction(err, STREAMED_ACTION)) return false;
     throw err;
   }
   await snapshots;

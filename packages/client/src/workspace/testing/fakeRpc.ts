@@ -1,5 +1,6 @@
 import { vi } from 'vitest';
 import { client } from '../../core/rpc';
+import { STREAMED_ACTION, articleSource, type ArticleLoadReply } from '../session/articleStream';
 
 export interface RpcCall {
   action: string;
@@ -20,11 +21,21 @@ export function fakeRpc(handlers: Record<string, Handler>) {
     if (!handler) throw new Error(`no fake for ${action}`);
     return handler(params as Record<string, unknown>);
   }) as typeof client.rpc);
+  // The streamed open answers from the same table, under its action's name.
+  const openSpy = vi.spyOn(articleSource, 'open').mockImplementation(async (docId: string) => {
+    calls.push({ action: STREAMED_ACTION, params: { docId } });
+    const handler = handlers[STREAMED_ACTION];
+    if (!handler) throw new Error(`no fake for ${STREAMED_ACTION}`);
+    return handler({ docId }) as ArticleLoadReply;
+  });
   return {
     calls,
     handlers,
     count: (action: string) => calls.filter((c) => c.action === action).length,
-    restore: () => spy.mockRestore(),
+    restore: () => {
+      spy.mockRestore();
+      openSpy.mockRestore();
+    },
   };
 }
 

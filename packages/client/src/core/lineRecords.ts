@@ -1,0 +1,132 @@
+// Newline-delimited JSON read from a streamed response body: one record per line, each
+// parsed only once its line is whole, whatever the chunk boundaries (a line or a UTF-8
+// character may be cut anywhere between chunks).
+import { t } from './i18n';
+
+/** The body did not arrive whole or is not what the service writes. */
+export class StreamRecordError extends Error {
+  constructor(message: string) {
+    super(message);
+    this.name = 'StreamRecordError';
+  }
+}
+
+export interface LineSplitter {
+  /** The lines this chunk completes, in order, without their line ends; blank lines are skipped. */
+  push(chunk: Uint8Array): string[];
+  /** The body has ended: text left over without its line end is a record cut short. */
+  finish(): void;
+}
+
+export function createLineSplitter(): LineSplitter {
+  // Fatal: a damaged byte is an error to report, not a character to guess.
+  const decoder = new TextDecoder('utf-8', { fatal: true });
+  let pending = '';
+  const decode = (chunk?: Uint8Array) => {
+    try {
+      return chunk ? decoder.decode(chunk, { stream: true }) : decoder.decode();
+    } catch {
+      // At the end, bytes held back as the start of a character are a character cut short.
+      throw new StreamRecordError(t(chunk ? 'error.streamGarbled' : 'error.streamCut'));
+    }
+  };
+  return {
+    push(chunk) {
+      pending += decode(chunk);
+      const lines: string[] = [];
+      let start = 0;
+      for (let end = pending.indexOf('\n'); end !== -1; end = pending.indexOf('\n', start)) {
+        const line = pending.slice(start, end);
+        if (line.trim() !== '') lines.push(line);
+        start = end + 1;
+      }
+      pending = pending.slice(start);
+      return lines;
+    },
+    finish() {
+      const rest = pending + decode();
+      pending = '';
+      if (rest.trim() !== '') throw new StreamRecordError(t('error.streamCut'));
+    },
+  };
+}
+
+/** One line's record; a line that is not a JSON object means the body is damaged. */
+export function parseRecord(line: string): Record<string, unknown> {
+  let value: unknown;
+  try {
+    value = JSON.parse(line);
+  } catch {
+    throw new StreamRecordError(t('error.streamGarbled'));
+  }
+  if (typeof value !== 'object' || value === null || Array.isArray(value)) throw new StreamRecordError(t('error.streamGarbled'));
+  return value as Record<string, unknown>;
+}
+
+/**
+ * Lets the page handle input and paint before the next record is parsed, so a long body is
+ * taken in many short tasks instead of one long one. A plain timer task on purpose: a
+ * prioritised continuation (`scheduler.yield`) ran ahead of frames and of other replies, and
+ * the paragraph shown while the article arrives waited behind the whole body.
+ */
+export function nextTask(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+/**
+ * The records of a body, parsed one at a time with a pause for the page after each; throws
+ * StreamRecordError when the body ends inside a record or holds something else.
+ *
+ * The body itself is read as fast as it comes, apart from the parsing: a reader that waited
+ * for the page between reads left the browser's request unfinished when the connection had
+ * already delivered everything, and the browser then reported the request as aborted.
+ */
+export async function* readLineRecords(body: ReadableStream<Uint8Array>): AsyncGenerator<Record<string, unknown>> {
+  const reader = body.getReader();
+  const chunks: Uint8Array[] = [];
+  let ended = false;
+  let failure: { error: unknown } | null = null;
+  // What the parsing side waits on while no chunk is held.
+  const waiting: { wake?: () => void } = {};
+  const pump = (async () => {
+    try {
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        chunks.push(value);
+        waiting.wake?.();
+      }
+    } catch (error) {
+      failure = { error };
+    } finally {
+      ended = true;
+      waiting.wake?.();
+    }
+  })();
+
+  const lines = createLineSplitter();
+  let finished = false;
+  try {
+    for (;;) {
+      const chunk = chunks.shift();
+      if (chunk) {
+        for (const line of lines.push(chunk)) {
+          yield parseRecord(line);
+          await nextTask();
+        }
+        continue;
+      }
+      if (failure) throw (failure as { error: unknown }).error;
+      if (ended) break;
+      await new Promise<void>((resolve) => (waiting.wake = resolve));
+      waiting.wake = undefined;
+    }
+    lines.finish();
+    finished = true;
+  } finally {
+    // Left early (an error, or the reader stopped): the rest of the body is not wanted. A
+    // cancel that fails has nothing left to stop.
+    if (!finished && !ended) await reader.cancel().catch(() => undefined);
+    await pump;
+  }
+}

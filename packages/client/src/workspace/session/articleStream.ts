@@ -1,0 +1,203 @@
+// The editor's boot data read as the service writes it: one record per line (the outline,
+// then each chapter's paragraphs with their current versions, then the attachments, then an
+// end mark), parsed one record per task so that opening a long article never holds up the
+// page. The records are gathered by an explicit state machine into the whole article.
+import { t } from '../../core/i18n';
+import { StreamRecordError, readLineRecords } from '../../core/lineRecords';
+import { NETWORK_ERROR, RPC_TIMEOUT_MS, buildHeaders, notifyResponse, pluginHandledError } from '../../core/rpc';
+import type { VersionListReply } from '../stores/splitPage';
+import type { Article, Attachment, Chapter, Paragraph } from '../types';
+
+export const STREAMED_ACTION = 'documents.open';
+
+/** Everything the editor needs to open an article. */
+export interface ArticleLoadReply {
+  document: Article;
+  chapters: Chapter[];
+  paragraphs: Record<string, Paragraph[]>;
+  /** With the counts, `paragraphDrafts` holds only each paragraph's current version. */
+  paragraphDrafts: Record<string, VersionListReply>;
+  paragraphVersionCounts?: Record<string, number>;
+  attachments: Attachment[];
+  attachmentDrafts: Record<string, VersionListReply>;
+}
+
+export type ArticleStreamEvent =
+  | { type: 'outline'; document: Article; chapters: Chapter[] }
+  | {
+      type: 'chapter';
+      chapterId: string;
+      paragraphs: Paragraph[];
+      paragraphDrafts: Record<string, VersionListReply>;
+      paragraphVersionCounts: Record<string, number>;
+    }
+  | { type: 'attachments'; attachments: Attachment[]; attachmentDrafts: Record<string, VersionListReply> }
+  | { type: 'end' }
+  /** The service failed after the reply had begun. */
+  | { type: 'error'; error: string }
+  /** A record that is none of the above. */
+  | { type: 'garbled' }
+  /** The body has ended. */
+  | { type: 'bodyEnded' };
+
+export type ArticleStreamState =
+  | { phase: 'awaitingOutline' }
+  /** `next`: the index of the chapter whose record comes next. */
+  | { phase: 'chapters'; reply: ArticleLoadReply; next: number }
+  | { phase: 'awaitingEnd'; reply: ArticleLoadReply }
+  | { phase: 'complete'; reply: ArticleLoadReply }
+  | { phase: 'failed'; error: string };
+
+export const initialArticleStream: ArticleStreamState = { phase: 'awaitingOutline' };
+
+const failed = (error: string): ArticleStreamState => ({ phase: 'failed', error });
+
+export function articleStreamReducer(state: ArticleStreamState, event: ArticleStreamEvent): ArticleStreamState {
+  if (state.phase === 'complete' || state.phase === 'failed') return state;
+  switch (event.type) {
+    case 'error':
+      return failed(event.error || t('error.server'));
+    case 'bodyEnded':
+      return failed(t('error.streamCut'));
+    case 'outline':
+      if (state.phase !== 'awaitingOutline') break;
+      return {
+        phase: 'chapters',
+        next: 0,
+        reply: {
+          document: event.document,
+          chapters: event.chapters,
+          paragraphs: {},
+          paragraphDrafts: {},
+          paragraphVersionCounts: {},
+          attachments: [],
+          attachmentDrafts: {},
+        },
+      };
+    case 'chapter': {
+      // Chapters come in the outline's order, each once; anything else is not this article.
+      if (state.phase !== 'chapters' || state.reply.chapters[state.next]?.id !== event.chapterId) break;
+      const { reply } = state;
+      return {
+        phase: 'chapters',
+        next: state.next + 1,
+        reply: {
+          ...reply,
+          paragraphs: { ...reply.paragraphs, [event.chapterId]: event.paragraphs },
+          paragraphDrafts: Object.assign({}, reply.paragraphDrafts, event.paragraphDrafts),
+          paragraphVersionCounts: Object.assign({}, reply.paragraphVersionCounts, event.paragraphVersionCounts),
+        },
+      };
+    }
+    case 'attachments':
+      if (state.phase !== 'chapters' || state.next !== state.reply.chapters.length) break;
+      return { phase: 'awaitingEnd', reply: { ...state.reply, attachments: event.attachments, attachmentDrafts: event.attachmentDrafts } };
+    case 'end':
+      if (state.phase !== 'awaitingEnd') break;
+      return { phase: 'complete', reply: state.reply };
+    case 'garbled':
+      break;
+  }
+  return failed(t('error.streamGarbled'));
+}
+
+const isObject = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
+
+/** The event a record of the service stands for; its fields' shapes are checked, not trusted. */
+export function recordEvent(record: Record<string, unknown>): ArticleStreamEvent {
+  const r = record;
+  switch (r.type) {
+    case 'outline':
+      if (isObject(r.document) && Array.isArray(r.chapters)) return r as ArticleStreamEvent;
+      break;
+    case 'chapter':
+      if (typeof r.chapterId === 'string' && Array.isArray(r.paragraphs) && isObject(r.paragraphDrafts) && isObject(r.paragraphVersionCounts))
+        return r as ArticleStreamEvent;
+      break;
+    case 'attachments':
+      if (Array.isArray(r.attachments) && isObject(r.attachmentDrafts)) return r as ArticleStreamEvent;
+      break;
+    case 'end':
+      return { type: 'end' };
+    case 'error':
+      return { type: 'error', error: typeof r.error === 'string' ? r.error : '' };
+  }
+  return { type: 'garbled' };
+}
+
+/** Gathers a body's records into the article; throws StreamRecordError when it is cut short, damaged or tells of a failure. */
+export async function readArticleStream(body: ReadableStream<Uint8Array>, onRecord: () => void = () => {}): Promise<ArticleLoadReply> {
+  let state = initialArticleStream;
+  for await (const record of readLineRecords(body)) {
+    onRecord();
+    state = articleStreamReducer(state, recordEvent(record));
+    if (state.phase === 'failed') throw new StreamRecordError(state.error);
+  }
+  state = articleStreamReducer(state, { type: 'bodyEnded' });
+  if (state.phase !== 'complete') throw new StreamRecordError(state.phase === 'failed' ? state.error : t('error.streamCut'));
+  return state.reply;
+}
+
+function networkError(): Error {
+  const err = new Error(t('error.network'));
+  err.name = NETWORK_ERROR;
+  return err;
+}
+
+/**
+ * Opens an article over the streamed action. A refusal before the first record is the usual
+ * reply envelope and fails as an RPC call does (plugins see it first); after that, a failure
+ * is a StreamRecordError with a message for the writer.
+ */
+async function openArticleStream(docId: string, isRetry = false): Promise<ArticleLoadReply> {
+  const headers = await buildHeaders();
+  // Not a limit on the whole article, only on silence: a stalled reply must not keep the
+  // editor booting forever.
+  const controller = new AbortController();
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const rearm = () => {
+    clearTimeout(timer);
+    timer = setTimeout(() => controller.abort(), RPC_TIMEOUT_MS);
+  };
+  rearm();
+  try {
+    let response: Response;
+    try {
+      response = await fetch(`/api/${STREAMED_ACTION}`, {
+        method: 'POST',
+        headers,
+        body: JSON.stringify({ docId }),
+        credentials: 'include',
+        signal: controller.signal,
+      });
+    } catch {
+      throw networkError();
+    }
+    if ((response.headers.get('content-type') ?? '').includes('application/json')) {
+      const envelope: unknown = await response.json().catch(() => null);
+      const error = isObject(envelope) && typeof envelope.error === 'string' ? envelope.error : '';
+      if (isObject(envelope) && envelope.success === false) {
+        const verdict = await notifyResponse({ success: false, error, errCode: envelope.errCode, action: STREAMED_ACTION });
+        if (verdict.handled) {
+          if (verdict.retry && !isRetry) return await openArticleStream(docId, true);
+          throw pluginHandledError();
+        }
+      }
+      throw new Error(error || t('error.server'));
+    }
+    if (!response.ok) throw new Error(t('error.server'));
+    if (!response.body) throw new Error(t('error.readStream'));
+    try {
+      return await readArticleStream(response.body, rearm);
+    } catch (err) {
+      if (err instanceof StreamRecordError) throw err;
+      // The connection broke or went silent part-way through the body.
+      throw new StreamRecordError(t('error.streamCut'));
+    }
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+/** The article's source; tests put a fake service behind it. */
+export const articleSource = { open: (docId: string) => openArticleStream(docId) };
