@@ -49,6 +49,7 @@ private:
 class RecordingBackend final : public Backend {
 public:
     std::function<Status()> on_prepare = [] { return Status{}; };
+    std::function<Status()> on_menu = [] { return Status{}; };
     std::vector<std::string> log;  // the loop's thread only
     std::string error_text;
 
@@ -80,7 +81,10 @@ public:
         status_ = status;
         exit_ = true;
     }
-    Status install_menu(const AppMenu&, std::function<void(const std::string&)>) override { return {}; }
+    Status install_menu(const AppMenu&, std::function<void(const std::string&)>) override {
+        log.push_back("menu");
+        return on_menu();
+    }
     Status prepare_main_window() override {
         log.push_back("prepare");
         return on_prepare();
@@ -197,7 +201,7 @@ TEST_F(LaunchOrderTest, WindowIsPreparedWhileTheServiceStartsAndShownOnceItAnswe
     EXPECT_TRUE(window_prepared_while_waiting_) << "the service's wait held back the window";
     ASSERT_NE(probed_port_, 0);
     EXPECT_EQ(backend.log, (std::vector<std::string>{
-                               "prepare", "show http://127.0.0.1:" + std::to_string(probed_port_) + "/", "exit 0"}));
+                               "prepare", "menu", "show http://127.0.0.1:" + std::to_string(probed_port_) + "/", "exit 0"}));
     EXPECT_TRUE(services_gone()) << "the service outlived the shell";
 }
 
@@ -206,12 +210,19 @@ TEST_F(LaunchOrderTest, FailedStartReportsOnceAndNeverShowsTheWindow) {
         const char* name;
         const char* service_mode;
         std::optional<Failure> prepare_failure;
+        std::optional<Failure> menu_failure;
+        std::vector<std::string> log;
         std::string report_holds;
     };
+    const std::vector<std::string> prepared_log{"prepare", "menu", "error box 澄墨轩 启动失败", "exit 1"};
+    const std::vector<std::string> unprepared_log{"prepare", "error box 澄墨轩 启动失败", "exit 1"};
     const Case cases[] = {
-        {"the service exits", "exit3", std::nullopt, "fake service: exiting with 3"},
-        {"the window cannot be made", "serve", Failure{"无法注册页面消息通道", true}, "无法注册页面消息通道"},
-        {"both", "exit3", Failure{"无法注册页面消息通道", true}, ""},
+        {"the service exits", "exit3", std::nullopt, std::nullopt, prepared_log, "fake service: exiting with 3"},
+        {"the window cannot be made", "serve", Failure{"无法注册页面消息通道", true}, std::nullopt, unprepared_log,
+         "无法注册页面消息通道"},
+        {"the menu cannot be made", "serve", std::nullopt, Failure{"无法创建菜单：no memory", true}, prepared_log,
+         "无法创建菜单：no memory"},
+        {"both halves fail", "exit3", Failure{"无法注册页面消息通道", true}, std::nullopt, unprepared_log, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,8 +233,9 @@ TEST_F(LaunchOrderTest, FailedStartReportsOnceAndNeverShowsTheWindow) {
             if (c.prepare_failure) return Status{*c.prepare_failure};
             return Status{};
         };
+        backend.on_menu = [&] { return c.menu_failure ? Status{*c.menu_failure} : Status{}; };
         EXPECT_EQ(run_shell(backend, steps()), 1);
-        EXPECT_EQ(backend.log, (std::vector<std::string>{"prepare", "error box 澄墨轩 启动失败", "exit 1"}));
+        EXPECT_EQ(backend.log, c.log);
         EXPECT_NE(backend.error_text.find(c.report_holds), std::string::npos) << backend.error_text;
         EXPECT_TRUE(services_gone()) << "the service outlived the shell";
     }
@@ -246,7 +258,7 @@ TEST_F(LaunchOrderTest, ClosingWhileTheServiceStartsEndsAtOnceAndTakesTheService
     // The probe's whole 15 s: an end that waited for it would show.
     EXPECT_EQ(run_shell(backend, steps(ProbeOptions{})), 0);
     EXPECT_LT(Clock::now() - started, 5s);
-    EXPECT_EQ(backend.log, (std::vector<std::string>{"prepare", "exit 0"}));
+    EXPECT_EQ(backend.log, (std::vector<std::string>{"prepare", "exit 0", "menu"}));
     EXPECT_TRUE(services_gone()) << "the service outlived the shell";
 }
 

@@ -18,7 +18,8 @@ public:
     virtual int run(const std::function<void()>& on_ready, const std::function<void()>& on_exit) = 0;
     virtual void request_exit(int status) = 0;
 
-    // The menu of every window; `on_command` receives the identifiers of command items.
+    // The menu of every window, also of one already prepared; `on_command` receives the
+    // identifiers of command items.
     virtual Status install_menu(const AppMenu& menu,
                                 std::function<void(const std::string& id)> on_command) = 0;
 

@@ -85,18 +85,21 @@ void start_service(Startup& s) {
 }
 
 void startup_step(Startup& s) {
-    const auto env = process_env();
-    const AppMenu menu = build_app_menu(choose_menu_language(env));
-    auto installed = s.backend.install_menu(menu, [&backend = s.backend](const std::string& id) {
-        if (auto script = menu_command_script(id)) {
-            backend.evaluate_script(product::kMainWindowLabel, *script);
-        }
-    });
-    if (!installed) return fail_startup(s.backend, installed.failure());
-
-    // The service first: the window's half runs here while it starts.
+    // The service first and the window's half here while it starts; the web view's
+    // processes take longest, so the menu waits until they are under way.
     s.worker = std::thread([&s] { start_service(s); });
-    apply(s, s.sequence.window_prepared(s.backend.prepare_main_window()));
+    auto prepared = s.backend.prepare_main_window();
+    std::cerr << "[quillora] window prepared after " << elapsed_ms(s.started) << " ms\n";
+    if (prepared) {
+        const AppMenu menu = build_app_menu(choose_menu_language(process_env()));
+        auto installed = s.backend.install_menu(menu, [&backend = s.backend](const std::string& id) {
+            if (auto script = menu_command_script(id)) {
+                backend.evaluate_script(product::kMainWindowLabel, *script);
+            }
+        });
+        if (!installed) prepared = installed;
+    }
+    apply(s, s.sequence.window_prepared(prepared));
 }
 
 }  // namespace

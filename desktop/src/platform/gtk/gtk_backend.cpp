@@ -66,7 +66,16 @@ Status GtkBackend::install_menu(const AppMenu& menu,
                                [this](const MenuItem& item) { on_menu_item(item); });
     // Held until the main window takes it.
     g_object_ref_sink(menu_bar_);
+    if (column_ != nullptr) attach_menu();
     return {};
+}
+
+void GtkBackend::attach_menu() {
+    gtk_box_pack_start(GTK_BOX(column_), menu_bar_, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(column_), menu_bar_, 0);
+    g_object_unref(menu_bar_);  // the box holds it now
+    gtk_widget_show_all(menu_bar_);
+    gtk_window_add_accel_group(GTK_WINDOW(window_), accelerators_);
 }
 
 void GtkBackend::on_menu_item(const MenuItem& item) {
@@ -148,15 +157,11 @@ Status GtkBackend::prepare_main_window() {
         gtk_window_set_icon_from_file(GTK_WINDOW(window_), icon.c_str(), nullptr);
     }
 
-    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    if (menu_bar_ != nullptr) {
-        gtk_box_pack_start(GTK_BOX(column), menu_bar_, FALSE, FALSE, 0);
-        g_object_unref(menu_bar_);  // the box holds it now
-        gtk_window_add_accel_group(GTK_WINDOW(window_), accelerators_);
-    }
-    gtk_box_pack_start(GTK_BOX(column), view, TRUE, TRUE, 0);
-    gtk_container_add(GTK_CONTAINER(window_), column);
-    gtk_widget_show_all(column);
+    column_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_start(GTK_BOX(column_), view, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window_), column_);
+    gtk_widget_show_all(column_);
+    if (menu_bar_ != nullptr) attach_menu();
 
     // WebKit starts the page's process with the first load, not with the view: a blank page
     // in the hidden window starts it now, and the app's page later reuses it.
@@ -303,6 +308,7 @@ void GtkBackend::on_window_destroy(GtkWidget*, gpointer self) {
     backend->window_ = nullptr;
     backend->view_ = nullptr;
     backend->menu_bar_ = nullptr;
+    backend->column_ = nullptr;
     // Closing the only window ends the application.
     gtk_main_quit();
 }

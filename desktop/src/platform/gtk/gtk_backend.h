@@ -38,6 +38,7 @@ public:
 
 private:
     void request_close();
+    void attach_menu();
     void apply(CloseStep step);
     void on_menu_item(const MenuItem& item);
     void on_page_message(const std::string& message);
@@ -59,6 +60,7 @@ private:
     int exit_status_ = 0;
     GtkAccelGroup* accelerators_ = nullptr;
     GtkWidget* menu_bar_ = nullptr;
+    GtkWidget* column_ = nullptr;  // the window's menu bar above its web view
     std::function<void(const std::string&)> on_command_;
     GtkWidget* window_ = nullptr;
     GtkWidget* error_box_ = nullptr;  // while a modal error box waits for its OK

@@ -119,6 +119,14 @@ Status Win32Backend::install_menu(const AppMenu& menu,
     on_command_ = std::move(on_command);
     std::string error;
     if (!build_native_menu(menu, menu_, error)) return Failure{"无法创建菜单：" + error, true};
+    if (window_ != nullptr) {
+        // The window was made first (its web view starts meanwhile): the bar is added and the
+        // window grows by it, so the page keeps its size.
+        if (!SetMenu(window_, menu_.bar)) return Failure{"无法创建菜单：" + error_text(GetLastError()), true};
+        menu_given_to_window_ = true;
+        const SIZE size = outer_size(product::kWindowWidth, product::kWindowHeight, window_, true);
+        SetWindowPos(window_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     return {};
 }
 
@@ -159,7 +167,7 @@ Status Win32Backend::prepare_main_window() {
                                          [this] {
                                              if (window_ != nullptr) DestroyWindow(window_);
                                          }});
-    menu_given_to_window_ = true;
+    menu_given_to_window_ = menu_.bar != nullptr;
 
     const std::string bridge = bridge_init_script("window.chrome.webview.postMessage(message)");
     WebViewHost::Options options;
