@@ -80,10 +80,13 @@ TEST(PageLanguages, FollowTheListTheMenuComesFromAndStartWithTheMenusLanguage) {
         std::string names;
         for (const auto& [name, value] : c.env) names += name + "=" + value + " ";
         SCOPED_TRACE(names);
-        const auto tags = page_languages(env_of(c.env));
+        // The Linux lists, on every platform this suite runs on.
+        const auto env = env_of(c.env);
+        const auto preferred = linux_preferred_languages(env);
+        const auto tags = page_languages(preferred, env("LANG"));
         EXPECT_EQ(tags, c.expected);
         ASSERT_FALSE(tags.empty());
-        EXPECT_EQ(language_from_text(tags.front()), choose_menu_language(env_of(c.env)));
+        EXPECT_EQ(language_from_text(tags.front()), choose_menu_language(preferred, env("LANG")));
     }
 }
 
