@@ -57,6 +57,39 @@ TEST(MenuLanguage, LinuxPreferenceComesFromLanguageThenLcAllThenLcMessages) {
     EXPECT_EQ(choose_menu_language(env_of({})), MenuLanguage::English);
 }
 
+// The Debian package's fault: LANGUAGE chose a Chinese menu while the page followed LANG.
+TEST(PageLanguages, FollowTheListTheMenuComesFromAndStartWithTheMenusLanguage) {
+    struct Case {
+        std::map<std::string, std::string> env;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {{{"LANGUAGE", "zh_CN:en"}, {"LANG", "en_US.UTF-8"}}, {"zh-CN", "en"}},
+        {{{"LANGUAGE", "en_GB:zh_TW"}, {"LANG", "zh_CN.UTF-8"}}, {"en-GB", "zh-TW"}},
+        {{{"LC_ALL", "zh_TW.UTF-8@radical"}, {"LANG", "en_US.UTF-8"}}, {"zh-TW"}},
+        {{{"LANG", "zh_CN.GB18030"}}, {"zh-CN"}},
+        {{{"LANGUAGE", "zh_CN:zh:zh_CN.UTF-8"}}, {"zh-CN", "zh"}},
+        // No language named: the menu's English, said to the page too.
+        {{{"LANG", "C.UTF-8"}}, {"en"}},
+        {{{"LC_ALL", "POSIX"}, {"LANG", "zh_CN.UTF-8"}}, {"en"}},
+        {{}, {"en"}},
+        // A first entry the menu does not read as a language still leaves the menu's first.
+        {{{"LANGUAGE", "C:zh_CN"}}, {"en", "zh-CN"}},
+    };
+    for (const auto& c : cases) {
+        std::string names;
+        for (const auto& [name, value] : c.env) names += name + "=" + value + " ";
+        SCOPED_TRACE(names);
+        // The Linux lists, on every platform this suite runs on.
+        const auto env = env_of(c.env);
+        const auto preferred = linux_preferred_languages(env);
+        const auto tags = page_languages(preferred, env("LANG"));
+        EXPECT_EQ(tags, c.expected);
+        ASSERT_FALSE(tags.empty());
+        EXPECT_EQ(language_from_text(tags.front()), choose_menu_language(preferred, env("LANG")));
+    }
+}
+
 // Flattens a menu to "title: label[id](accel) | ..." lines, one per submenu.
 std::vector<std::string> describe(const AppMenu& menu) {
     std::vector<std::string> lines;

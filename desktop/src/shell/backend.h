@@ -18,12 +18,21 @@ public:
     virtual int run(const std::function<void()>& on_ready, const std::function<void()>& on_exit) = 0;
     virtual void request_exit(int status) = 0;
 
-    // The menu of every window; `on_command` receives the identifiers of command items.
+    // The menu of every window, also of one already prepared; `on_command` receives the
+    // identifiers of command items.
     virtual Status install_menu(const AppMenu& menu,
                                 std::function<void(const std::string& id)> on_command) = 0;
 
-    // Creates window "main" showing `url`, with the page bridge installed.
-    virtual Status open_main_window(const std::string& url) = 0;
+    // Creates window "main", hidden, with its web view and the page bridge, and sets the web
+    // view's processes going, so that they start while the service does. A problem the app
+    // can live with (no web view: the app goes to a browser) is kept for show_main_window.
+    virtual Status prepare_main_window() = 0;
+    // Loads `url` in the prepared window and shows it.
+    virtual Status show_main_window(const std::string& url) = 0;
+
+    // Runs `call` on the loop's thread once the loop gets to it; any thread may post. A call
+    // still waiting when the loop has ended is dropped.
+    virtual void post(std::function<void()> call) = 0;
 
     // Fire and forget: no result is awaited, errors are dropped, a missing window is fine.
     virtual void evaluate_script(const std::string& window_label, const std::string& script) = 0;

@@ -28,4 +28,12 @@ std::vector<std::string> system_preferred_languages(const EnvLookup& env);
 // The whole decision for this platform.
 MenuLanguage choose_menu_language(const EnvLookup& env);
 
+// The web view's preferred languages, as language tags ("zh-CN"), made from the same list
+// the menu's language comes from, so that the page and the menu speak the same language:
+// the preferred UI languages, else LANG, without "C" and "POSIX"; when the first of them
+// would not give the menu's language, that language comes first.
+std::vector<std::string> page_languages(const std::vector<std::string>& preferred,
+                                        const std::optional<std::string>& lang);
+std::vector<std::string> page_languages(const EnvLookup& env);
+
 }  // namespace quillora

@@ -12,6 +12,8 @@ struct Failure {
     // True when the text comes from the window toolkit or a path lookup rather than from
     // one of the shell's own messages; the failure report words the two differently.
     bool from_toolkit = false;
+
+    bool operator==(const Failure&) const = default;
 };
 
 template <typename T = std::monostate>

@@ -1,15 +1,18 @@
 #include "shell/run_shell.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <iostream>
 #include <system_error>
+#include <thread>
 
 #include "shell/crash_report.h"
 #include "shell/menu_language.h"
 #include "shell/portable_mode.h"
 #include "shell/product.h"
-#include "shell/service_launcher.h"
 #include "shell/startup_messages.h"
+#include "shell/startup_sequence.h"
 
 namespace quillora {
 namespace {
@@ -26,30 +29,77 @@ void fail_startup(Backend& backend, const Failure& failure) {
     backend.request_exit(1);
 }
 
-void startup_step(Backend& backend, ServiceChild& service, Clock::time_point started) {
-    const auto env = process_env();
-    const AppMenu menu = build_app_menu(choose_menu_language(env));
-    auto installed = backend.install_menu(menu, [&backend](const std::string& id) {
-        if (auto script = menu_command_script(id)) {
-            backend.evaluate_script(product::kMainWindowLabel, *script);
+// What one start of the program holds. The sequence is only touched on the loop's thread;
+// the worker reaches it through Backend::post.
+struct Startup {
+    Startup(Backend& b, LaunchSteps launch) : backend(b), steps(std::move(launch)), started(Clock::now()) {}
+
+    Backend& backend;
+    LaunchSteps steps;
+    Clock::time_point started;
+    ServiceChild service;
+    StartupSequence sequence;
+    Clock::time_point ready_at;
+    // The worker that started the service stays until the application ends: on Linux the
+    // service is killed when the thread that started it ends (so that it never outlives a
+    // killed shell).
+    std::thread worker;
+    std::mutex mutex;
+    std::condition_variable ended_signal;
+    bool ended = false;
+};
+
+void apply(Startup& s, const StartupStep& step) {
+    switch (step.action) {
+        case StartupAction::ShowPage: {
+            auto shown = s.backend.show_main_window(step.url);
+            if (!shown) return fail_startup(s.backend, shown.failure());
+            std::cerr << "[quillora] window shown " << elapsed_ms(s.ready_at)
+                      << " ms after the service was ready\n";
+            return;
         }
-    });
-    if (!installed) return fail_startup(backend, installed.failure());
-
-    auto launched = launch_service(service, default_launch_steps());
-    if (!launched) {
-        std::cerr << "[quillora] service not ready after " << elapsed_ms(started) << " ms\n";
-        return fail_startup(backend, launched.failure());
+        case StartupAction::ReportFailure:
+            return fail_startup(s.backend, *step.failure);
+        case StartupAction::Wait:
+        case StartupAction::Nothing:
+            return;
     }
-    const auto ready_at = Clock::now();
-    std::cerr << "[quillora] service ready after " << elapsed_ms(started) << " ms (probe attempt "
-              << launched.value().probe_attempts << ")\n";
+}
 
-    const std::string url = "http://127.0.0.1:" + std::to_string(launched.value().port) + "/";
-    auto opened = backend.open_main_window(url);
-    if (!opened) return fail_startup(backend, opened.failure());
-    std::cerr << "[quillora] window shown " << elapsed_ms(ready_at)
-              << " ms after the service was ready\n";
+void start_service(Startup& s) {
+    auto launched = launch_service(s.service, s.steps);
+    const auto ready_at = Clock::now();
+    if (launched) {
+        std::cerr << "[quillora] service ready after " << elapsed_ms(s.started) << " ms (probe attempt "
+                  << launched.value().probe_attempts << ")\n";
+    } else {
+        std::cerr << "[quillora] service not ready after " << elapsed_ms(s.started) << " ms\n";
+    }
+    s.backend.post([&s, launched = std::move(launched), ready_at] {
+        if (!launched) return apply(s, s.sequence.service_failed(launched.failure()));
+        s.ready_at = ready_at;
+        apply(s, s.sequence.service_ready(launched.value().port));
+    });
+    std::unique_lock lock(s.mutex);
+    s.ended_signal.wait(lock, [&s] { return s.ended; });
+}
+
+void startup_step(Startup& s) {
+    // The service first and the window's half here while it starts; the web view's
+    // processes take longest, so the menu waits until they are under way.
+    s.worker = std::thread([&s] { start_service(s); });
+    auto prepared = s.backend.prepare_main_window();
+    std::cerr << "[quillora] window prepared after " << elapsed_ms(s.started) << " ms\n";
+    if (prepared) {
+        const AppMenu menu = build_app_menu(choose_menu_language(process_env()));
+        auto installed = s.backend.install_menu(menu, [&backend = s.backend](const std::string& id) {
+            if (auto script = menu_command_script(id)) {
+                backend.evaluate_script(product::kMainWindowLabel, *script);
+            }
+        });
+        if (!installed) prepared = installed;
+    }
+    apply(s, s.sequence.window_prepared(prepared));
 }
 
 }  // namespace
@@ -64,11 +114,22 @@ void report_startup_failure(Backend& backend, const std::optional<std::string>& 
     backend.show_error_box(kFailureTitle, text);
 }
 
-int run_shell(Backend& backend) {
-    const auto started = Clock::now();
-    ServiceChild service;
-    return backend.run([&] { startup_step(backend, service, started); },
-                       [&] { service.stop(); });
+int run_shell(Backend& backend, LaunchSteps steps) {
+    Startup s(backend, std::move(steps));
+    return backend.run([&] { startup_step(s); },
+                       [&] {
+                           // A service still starting is killed too, and its worker ends
+                           // with it.
+                           s.service.stop_for_good();
+                           {
+                               std::lock_guard lock(s.mutex);
+                               s.ended = true;
+                           }
+                           s.ended_signal.notify_all();
+                           if (s.worker.joinable()) s.worker.join();
+                       });
 }
+
+int run_shell(Backend& backend) { return run_shell(backend, default_launch_steps()); }
 
 }  // namespace quillora

@@ -17,8 +17,14 @@
 namespace quillora {
 
 void ServiceChild::hold(std::unique_ptr<ChildProcess> child) {
-    std::lock_guard lock(mutex_);
-    child_ = std::move(child);
+    {
+        std::lock_guard lock(mutex_);
+        if (!stopped_for_good_) {
+            child_ = std::move(child);
+            return;
+        }
+    }
+    if (child) child->kill();
 }
 
 void ServiceChild::stop() {
@@ -28,6 +34,14 @@ void ServiceChild::stop() {
         child = std::move(child_);
     }
     if (child) child->kill();
+}
+
+void ServiceChild::stop_for_good() {
+    {
+        std::lock_guard lock(mutex_);
+        stopped_for_good_ = true;
+    }
+    stop();
 }
 
 bool ServiceChild::holds() const {

@@ -18,11 +18,15 @@ public:
     void hold(std::unique_ptr<ChildProcess> child);
     // Takes the handle out and kills the process; nothing happens when there is none.
     void stop();
+    // As stop(), and every child handed over later is killed at once: the service is started
+    // on a worker thread, which may hand over a child after the application has ended.
+    void stop_for_good();
     bool holds() const;
 
 private:
     mutable std::mutex mutex_;
     std::unique_ptr<ChildProcess> child_;
+    bool stopped_for_good_ = false;
 };
 
 // The pieces of the sequence that come from the platform; tests replace them.

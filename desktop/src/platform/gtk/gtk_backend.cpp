@@ -5,9 +5,13 @@
 #include <chrono>
 #include <csignal>
 #include <iostream>
+#include <string_view>
+#include <vector>
 
 #include "platform/gtk/gtk_menu.h"
+#include "shell/env.h"
 #include "shell/install_layout.h"
+#include "shell/menu_language.h"
 #include "shell/navigation_policy.h"
 #include "shell/product.h"
 #include "shell/startup_messages.h"
@@ -16,6 +20,7 @@ namespace quillora::gtk {
 namespace {
 
 constexpr const char* kMessageChannel = "quillora";
+constexpr const char* kBlankPage = "about:blank";
 
 gboolean run_ready(gpointer on_ready) {
     (*static_cast<const std::function<void()>*>(on_ready))();
@@ -59,9 +64,18 @@ Status GtkBackend::install_menu(const AppMenu& menu,
     accelerators_ = gtk_accel_group_new();
     menu_bar_ = build_menu_bar(menu, accelerators_,
                                [this](const MenuItem& item) { on_menu_item(item); });
-    // Held until the main window takes it; there is no window before the service answers.
+    // Held until the main window takes it.
     g_object_ref_sink(menu_bar_);
+    if (column_ != nullptr) attach_menu();
     return {};
+}
+
+void GtkBackend::attach_menu() {
+    gtk_box_pack_start(GTK_BOX(column_), menu_bar_, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(column_), menu_bar_, 0);
+    g_object_unref(menu_bar_);  // the box holds it now
+    gtk_widget_show_all(menu_bar_);
+    gtk_window_add_accel_group(GTK_WINDOW(window_), accelerators_);
 }
 
 void GtkBackend::on_menu_item(const MenuItem& item) {
@@ -97,11 +111,13 @@ void GtkBackend::show_about() {
     gtk_widget_destroy(about);
 }
 
-Status GtkBackend::open_main_window(const std::string& url) {
-    GError* parse_error = nullptr;
-    if (!g_uri_is_valid(url.c_str(), G_URI_FLAGS_NONE, &parse_error)) {
-        return Failure{messages::invalid_window_url(url, error_text(parse_error))};
-    }
+Status GtkBackend::prepare_main_window() {
+    // The page speaks the menu's language; this must be said before the page's process starts.
+    const auto languages = page_languages(process_env());
+    std::vector<const gchar*> language_list;
+    for (const auto& language : languages) language_list.push_back(language.c_str());
+    language_list.push_back(nullptr);
+    webkit_web_context_set_preferred_languages(webkit_web_context_get_default(), language_list.data());
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     g_signal_connect(content, "script-message-received::quillora", G_CALLBACK(on_script_message),
@@ -125,7 +141,6 @@ Status GtkBackend::open_main_window(const std::string& url) {
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
-    app_port_ = loopback_port(url).value_or(0);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), product::kBrand);
@@ -142,20 +157,44 @@ Status GtkBackend::open_main_window(const std::string& url) {
         gtk_window_set_icon_from_file(GTK_WINDOW(window_), icon.c_str(), nullptr);
     }
 
-    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-    if (menu_bar_ != nullptr) {
-        gtk_box_pack_start(GTK_BOX(column), menu_bar_, FALSE, FALSE, 0);
-        g_object_unref(menu_bar_);  // the box holds it now
-        gtk_window_add_accel_group(GTK_WINDOW(window_), accelerators_);
-    }
-    gtk_box_pack_start(GTK_BOX(column), view, TRUE, TRUE, 0);
-    gtk_container_add(GTK_CONTAINER(window_), column);
+    column_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_start(GTK_BOX(column_), view, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window_), column_);
+    gtk_widget_show_all(column_);
+    if (menu_bar_ != nullptr) attach_menu();
 
+    // WebKit starts the page's process with the first load, not with the view: a blank page
+    // in the hidden window starts it now, and the app's page later reuses it.
+    blank_pending_ = true;
+    webkit_web_view_load_uri(view_, kBlankPage);
+    return {};
+}
+
+Status GtkBackend::show_main_window(const std::string& url) {
+    GError* parse_error = nullptr;
+    if (!g_uri_is_valid(url.c_str(), G_URI_FLAGS_NONE, &parse_error)) {
+        return Failure{messages::invalid_window_url(url, error_text(parse_error))};
+    }
+    if (window_ == nullptr || view_ == nullptr) return Failure{"窗口不存在：main", true};
+    app_port_ = loopback_port(url).value_or(0);
+    page_requested_ = true;
     webkit_web_view_load_uri(view_, url.c_str());
-    gtk_widget_show_all(window_);
-    gtk_widget_grab_focus(view);
+    gtk_widget_show(window_);
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
     window_created_us_ = g_get_monotonic_time();
     return {};
+}
+
+void GtkBackend::post(std::function<void()> call) {
+    // g_idle_add is the one GLib call meant for other threads to reach the loop's.
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(call)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
 gboolean GtkBackend::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
@@ -176,7 +215,8 @@ gboolean GtkBackend::on_terminate_signal(gpointer self) {
 }
 
 void GtkBackend::request_close() {
-    if (window_ == nullptr) return request_exit(0);
+    // Before the app's page is shown there is no page to ask and nothing to keep.
+    if (window_ == nullptr || !page_requested_) return request_exit(0);
     apply(close_guard_.close_requested(std::chrono::steady_clock::now()));
 }
 
@@ -234,6 +274,17 @@ gboolean GtkBackend::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const std::string url = uri != nullptr ? uri : "";
+    // The blank page the shell itself loads to start the page's process; when the app's page
+    // was asked for before this was decided, the blank one has no use any more.
+    if (backend->blank_pending_ && url == kBlankPage) {
+        backend->blank_pending_ = false;
+        if (backend->page_requested_) {
+            webkit_policy_decision_ignore(decision);
+        } else {
+            webkit_policy_decision_use(decision);
+        }
+        return TRUE;
+    }
     const auto verdict =
         decide_navigation(url, backend->app_port_, webkit_navigation_action_is_user_gesture(action));
     // The shell has one window: a new-window request never opens one, even for the app.
@@ -257,6 +308,7 @@ void GtkBackend::on_window_destroy(GtkWidget*, gpointer self) {
     backend->window_ = nullptr;
     backend->view_ = nullptr;
     backend->menu_bar_ = nullptr;
+    backend->column_ = nullptr;
     // Closing the only window ends the application.
     gtk_main_quit();
 }
@@ -274,8 +326,11 @@ void GtkBackend::on_web_process_terminated(WebKitWebView* view, WebKitWebProcess
     webkit_web_view_reload(view);
 }
 
-void GtkBackend::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+void GtkBackend::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
     auto* backend = static_cast<GtkBackend*>(self);
+    // The blank page that started the page's process is nothing the shell watches.
+    const char* uri = webkit_web_view_get_uri(view);
+    if (!backend->page_requested_ || (uri != nullptr && std::string_view(uri) == kBlankPage)) return;
     // A new document replaces the one that was asked to close (or that reported unsaved
     // text); it reports its own state.
     if (event == WEBKIT_LOAD_STARTED) {

@@ -22,7 +22,9 @@ public:
     void request_exit(int status) override;
     Status install_menu(const AppMenu& menu,
                         std::function<void(const std::string& id)> on_command) override;
-    Status open_main_window(const std::string& url) override;
+    Status prepare_main_window() override;
+    Status show_main_window(const std::string& url) override;
+    void post(std::function<void()> call) override;
     void evaluate_script(const std::string& window_label, const std::string& script) override;
     void show_error_box(const std::string& title, const std::string& text) override;
 
@@ -36,6 +38,7 @@ public:
 
 private:
     void request_close();
+    void attach_menu();
     void apply(CloseStep step);
     void on_menu_item(const MenuItem& item);
     void on_page_message(const std::string& message);
@@ -57,11 +60,16 @@ private:
     int exit_status_ = 0;
     GtkAccelGroup* accelerators_ = nullptr;
     GtkWidget* menu_bar_ = nullptr;
+    GtkWidget* column_ = nullptr;  // the window's menu bar above its web view
     std::function<void(const std::string&)> on_command_;
     GtkWidget* window_ = nullptr;
     GtkWidget* error_box_ = nullptr;  // while a modal error box waits for its OK
     WebKitWebView* view_ = nullptr;
     gint64 window_created_us_ = 0;
+    // Set once the app's page is asked for; until then the view holds only the blank page
+    // that started its process, and the window is hidden.
+    bool page_requested_ = false;
+    bool blank_pending_ = false;  // the blank page's navigation is yet to be decided
     std::uint16_t app_port_ = 0;
     CloseGuard close_guard_;
     guint close_timer_ = 0;

@@ -139,7 +139,8 @@ Result<std::unique_ptr<ChildProcess>> start_child(const LaunchSettings& settings
     }
     if (pid == 0) {
         // The service must not outlive the shell, even when the shell is killed: the
-        // kernel sends SIGKILL when the forking thread (the UI thread) ends.
+        // kernel sends SIGKILL when the forking thread ends (the shell keeps that thread
+        // until it ends itself).
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) ::_exit(127);
         sigset_t none;

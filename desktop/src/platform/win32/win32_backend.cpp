@@ -27,6 +27,8 @@ constexpr const wchar_t* kWindowClass = L"QuilloraMainWindow";
 constexpr UINT kBridgeCallMessage = WM_APP + 1;
 constexpr UINT kPageReloadedMessage = WM_APP + 2;
 constexpr UINT kViewLostMessage = WM_APP + 3;
+constexpr UINT kPostedCallMessage = WM_APP + 4;
+constexpr const wchar_t* kPosterClass = L"QuilloraPostedCalls";
 
 // Logical pixels to the window's physical ones.
 int scaled(int logical, HWND window) {
@@ -67,6 +69,19 @@ Win32Backend::~Win32Backend() {
 int Win32Backend::run(const std::function<void()>& on_ready, const std::function<void()>& on_exit) {
     // WebView2 and the folder dialog need a single-threaded apartment on the UI thread.
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // A message-only window rather than thread messages: the loops of dialogs and of the web
+    // view's creation dispatch window messages but drop thread ones.
+    WNDCLASSEXW poster_class{};
+    poster_class.cbSize = sizeof poster_class;
+    poster_class.lpfnWndProc = poster_proc;
+    poster_class.hInstance = GetModuleHandleW(nullptr);
+    poster_class.lpszClassName = kPosterClass;
+    RegisterClassExW(&poster_class);
+    {
+        std::lock_guard lock(posted_mutex_);
+        poster_ = CreateWindowExW(0, kPosterClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  GetModuleHandleW(nullptr), this);
+    }
     on_ready();
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
@@ -76,6 +91,12 @@ int Win32Backend::run(const std::function<void()>& on_ready, const std::function
         }
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
+    }
+    {
+        std::lock_guard lock(posted_mutex_);
+        if (poster_ != nullptr) DestroyWindow(poster_);
+        poster_ = nullptr;
+        posted_.clear();
     }
     on_exit();
     web_view_.close();
@@ -98,27 +119,30 @@ Status Win32Backend::install_menu(const AppMenu& menu,
     on_command_ = std::move(on_command);
     std::string error;
     if (!build_native_menu(menu, menu_, error)) return Failure{"无法创建菜单：" + error, true};
+    if (window_ != nullptr) {
+        // The window was made first (its web view starts meanwhile): the bar is added and the
+        // window grows by it, so the page keeps its size.
+        if (!SetMenu(window_, menu_.bar)) return Failure{"无法创建菜单：" + error_text(GetLastError()), true};
+        menu_given_to_window_ = true;
+        const SIZE size = outer_size(product::kWindowWidth, product::kWindowHeight, window_, true);
+        SetWindowPos(window_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     return {};
 }
 
-Status Win32Backend::open_main_window(const std::string& url) {
-    IUri* parsed = nullptr;
-    const HRESULT parse = CreateUri(wide_from_utf8(url).c_str(), Uri_CREATE_CANONICALIZE, 0, &parsed);
-    if (FAILED(parse)) return Failure{messages::invalid_window_url(url, error_text(static_cast<unsigned long>(parse)))};
-    parsed->Release();
-
+Status Win32Backend::prepare_main_window() {
     const auto program = program_path();
     if (!program) return program.failure();
-    url_ = url;
-    app_port_ = loopback_port(url).value_or(0);
     // Without the web view the app still runs, in a browser: nothing here ends the start.
     if (auto problem = environments_.load(program.value().parent_path(), runtime_registry_places(process_env()))) {
         std::cerr << "[quillora] WebView2: " << problem->detail << "\n" << std::flush;
         if (problem->problem == RuntimeProblem::NotInstalled) {
-            return open_in_browser(FallbackReason::RuntimeMissing,
-                                   std::string(kRuntimeMissing) + " (" + problem->detail + ")");
+            fallback_pending_.emplace(FallbackReason::RuntimeMissing,
+                                      std::string(kRuntimeMissing) + " (" + problem->detail + ")");
+        } else {
+            fallback_pending_.emplace(FallbackReason::WebViewFailed, std::string(kRuntimeUnloadable) + problem->detail);
         }
-        return open_in_browser(FallbackReason::WebViewFailed, std::string(kRuntimeUnloadable) + problem->detail);
+        return {};
     }
     std::cerr << "[quillora] WebView2 from " << environments_.source() << "\n";
 
@@ -133,6 +157,7 @@ Status Win32Backend::open_main_window(const std::string& url) {
     window_class.lpszClassName = kWindowClass;
     RegisterClassExW(&window_class);
 
+    // Made hidden: it is shown with the page, and never when the service does not start.
     const SIZE size = outer_size(product::kWindowWidth, product::kWindowHeight, nullptr, menu_.bar != nullptr);
     window_ = CreateWindowExW(0, kWindowClass, wide_from_utf8(product::kBrand).c_str(), WS_OVERLAPPEDWINDOW,
                               CW_USEDEFAULT, CW_USEDEFAULT, size.cx, size.cy, nullptr, menu_.bar, instance, this);
@@ -142,7 +167,7 @@ Status Win32Backend::open_main_window(const std::string& url) {
                                          [this] {
                                              if (window_ != nullptr) DestroyWindow(window_);
                                          }});
-    menu_given_to_window_ = true;
+    menu_given_to_window_ = menu_.bar != nullptr;
 
     const std::string bridge = bridge_init_script("window.chrome.webview.postMessage(message)");
     WebViewHost::Options options;
@@ -150,6 +175,7 @@ Status Win32Backend::open_main_window(const std::string& url) {
 #ifndef NDEBUG
     options.developer_tools = true;
 #endif
+    // Creating the view starts its browser and page processes; the service starts meanwhile.
     auto created = web_view_.create(
         environments_, window_, web_view_data_folder(), bridge,
         {[this](const std::string& source, const std::string& message) { on_page_message(source, message); },
@@ -162,20 +188,73 @@ Status Win32Backend::open_main_window(const std::string& url) {
          [this] { PostMessageW(window_, kViewLostMessage, 0, 0); }},
         options);
     if (!created) {
-        // The window goes (its end must not end the loop); the app goes on in a browser.
+        // The window goes (its end must not end the loop); the app goes on in a browser once
+        // the service is ready. The window may already be gone when the start failed meanwhile.
         std::cerr << "[quillora] " << created.error() << "\n" << std::flush;
-        quit_on_destroy_ = false;
-        DestroyWindow(window_);
-        window_ = nullptr;
-        quit_on_destroy_ = true;
+        if (window_ != nullptr) {
+            quit_on_destroy_ = false;
+            DestroyWindow(window_);
+            window_ = nullptr;
+            quit_on_destroy_ = true;
+        }
         close_messages_.reset();
-        return open_in_browser(FallbackReason::WebViewFailed, created.error());
+        fallback_pending_.emplace(FallbackReason::WebViewFailed, created.error());
     }
+    return {};
+}
+
+Status Win32Backend::show_main_window(const std::string& url) {
+    IUri* parsed = nullptr;
+    const HRESULT parse = CreateUri(wide_from_utf8(url).c_str(), Uri_CREATE_CANONICALIZE, 0, &parsed);
+    if (FAILED(parse)) return Failure{messages::invalid_window_url(url, error_text(static_cast<unsigned long>(parse)))};
+    parsed->Release();
+
+    url_ = url;
+    app_port_ = loopback_port(url).value_or(0);
+    if (fallback_pending_) {
+        auto [reason, detail] = std::move(*fallback_pending_);
+        fallback_pending_.reset();
+        return open_in_browser(reason, detail);
+    }
+    if (window_ == nullptr) return Failure{"窗口不存在：main", true};
     ShowWindow(window_, SW_SHOWNORMAL);
     UpdateWindow(window_);
     web_view_.navigate(url);
     web_view_.focus();
     return {};
+}
+
+void Win32Backend::post(std::function<void()> call) {
+    std::lock_guard lock(posted_mutex_);
+    if (poster_ == nullptr) return;  // the loop has ended
+    posted_.push_back(std::move(call));
+    PostMessageW(poster_, kPostedCallMessage, 0, 0);
+}
+
+void Win32Backend::run_posted_calls() {
+    for (;;) {
+        std::function<void()> call;
+        {
+            std::lock_guard lock(posted_mutex_);
+            if (posted_.empty()) return;
+            call = std::move(posted_.front());
+            posted_.pop_front();
+        }
+        call();
+    }
+}
+
+LRESULT CALLBACK Win32Backend::poster_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<Win32Backend*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message == kPostedCallMessage && self != nullptr) {
+        self->run_posted_calls();
+        return 0;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
 }
 
 LRESULT CALLBACK Win32Backend::window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

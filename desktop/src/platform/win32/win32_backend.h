@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -35,7 +37,9 @@ public:
     void request_exit(int status) override;
     Status install_menu(const AppMenu& menu,
                         std::function<void(const std::string& id)> on_command) override;
-    Status open_main_window(const std::string& url) override;
+    Status prepare_main_window() override;
+    Status show_main_window(const std::string& url) override;
+    void post(std::function<void()> call) override;
     void evaluate_script(const std::string& window_label, const std::string& script) override;
     void show_error_box(const std::string& title, const std::string& text) override;
 
@@ -53,6 +57,8 @@ private:
     bool launch_browser();
     void on_view_lost();
     bool on_navigation(const std::string& url, bool user_initiated);
+    static LRESULT CALLBACK poster_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    void run_posted_calls();
     static LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
     void on_menu_item(UINT id);
@@ -76,6 +82,13 @@ private:
     std::uint16_t app_port_ = 0;
     std::string url_;
     FallbackWindow fallback_;
+    // Why the app goes to a browser instead of the window, found while the window was prepared
+    // and acted on once the page's address is known.
+    std::optional<std::pair<FallbackReason, std::string>> fallback_pending_;
+    // The message-only window through which other threads reach the loop, and their calls.
+    HWND poster_ = nullptr;
+    std::mutex posted_mutex_;
+    std::deque<std::function<void()>> posted_;
 };
 
 // Whether dialogs are replaced by lines on standard error (see kNoDialogsVariable). Each
