@@ -4,16 +4,16 @@ namespace quillora {
 
 std::optional<HttpResponse> ReplyCache::find(const std::string& key, std::uint64_t generation) {
   std::shared_ptr<const HttpResponse> hit;
+  Replies dropped;
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (generation != generation_) {
-      if (generation > generation_) clearFor(generation);
-      return std::nullopt;
+      if (generation > generation_) dropped = clearFor(generation);
+    } else if (auto it = replies_.find(key); it != replies_.end()) {
+      hit = it->second;
     }
-    auto it = replies_.find(key);
-    if (it == replies_.end()) return std::nullopt;
-    hit = it->second;
   }
+  if (!hit) return std::nullopt;
   return *hit;  // copied outside the lock
 }
 
@@ -21,10 +21,10 @@ void ReplyCache::keep(std::string key, std::uint64_t generation, const HttpRespo
   if (reply.stream || reply.closeAfter || reply.body.size() > maxReplyBytes_) return;
   auto kept = std::make_shared<const HttpResponse>(reply);
   const std::size_t size = key.size() + reply.body.size();
+  Replies dropped;
   std::lock_guard<std::mutex> lock(mu_);
   if (generation < generation_) return;
-  if (generation > generation_) clearFor(generation);
-  if (bytes_ + size > maxBytes_) clearFor(generation);
+  if (generation > generation_ || bytes_ + size > maxBytes_) dropped = clearFor(generation);
   auto [it, inserted] = replies_.try_emplace(std::move(key), std::move(kept));
   if (inserted) bytes_ += size;
 }
@@ -34,10 +34,12 @@ std::size_t ReplyCache::bytes() const {
   return bytes_;
 }
 
-void ReplyCache::clearFor(std::uint64_t generation) {
-  replies_.clear();
+ReplyCache::Replies ReplyCache::clearFor(std::uint64_t generation) {
+  Replies old;
+  old.swap(replies_);
   bytes_ = 0;
   generation_ = generation;
+  return old;
 }
 
 }  // namespace quillora

@@ -16,7 +16,9 @@ namespace quillora {
 // no worker, no SQLite, no JSON. All of them go at the first change.
 class ReplyCache {
  public:
-  explicit ReplyCache(std::size_t maxBytes = 16 * 1024 * 1024, std::size_t maxReplyBytes = 1024 * 1024)
+  // A writer asks again for a few lists (an article's, a paragraph's versions); a few MB
+  // hold hundreds of them.
+  explicit ReplyCache(std::size_t maxBytes = 4 * 1024 * 1024, std::size_t maxReplyBytes = 256 * 1024)
       : maxBytes_(maxBytes), maxReplyBytes_(maxReplyBytes) {}
 
   // The reply kept for `key` if the data is still at `generation`.
@@ -28,13 +30,16 @@ class ReplyCache {
   std::size_t bytes() const;
 
  private:
-  void clearFor(std::uint64_t generation);
+  using Replies = std::unordered_map<std::string, std::shared_ptr<const HttpResponse>>;
+  // Starts again for `generation`; what was kept is handed back to be freed outside the lock,
+  // so the I/O thread never waits on thousands of frees.
+  Replies clearFor(std::uint64_t generation);
 
   const std::size_t maxBytes_, maxReplyBytes_;
   mutable std::mutex mu_;
   std::uint64_t generation_ = 0;
   std::size_t bytes_ = 0;
-  std::unordered_map<std::string, std::shared_ptr<const HttpResponse>> replies_;
+  Replies replies_;
 };
 
 }  // namespace quillora
