@@ -69,6 +69,15 @@ struct Fixture {
   }
 };
 
+// Parameters that name no article, each refused before anything is read.
+struct BadArticleParams {
+  const char* name;
+  json params;
+};
+std::vector<BadArticleParams> badArticleParams() {
+  return {{"unknown article", {{"docId", "nope"}}}, {"missing id", json::object()}, {"wrong type", {{"docId", 5}}}};
+}
+
 TEST(DocumentLoad, ReplyEqualsWhatThePerItemActionsGive) {
   Fixture f;
   auto& svc = f.svc;
@@ -135,11 +144,7 @@ TEST(DocumentLoad, AnEmptyArticleAndBadIdsAnswerLikeTheOtherActions) {
     EXPECT_TRUE(empty.data()[k].is_object() && empty.data()[k].empty()) << k;
   for (const char* k : {"chapters", "attachments"}) EXPECT_TRUE(empty.data()[k].is_array() && empty.data()[k].empty()) << k;
 
-  struct Case {
-    const char* name;
-    json params;
-  } cases[] = {{"unknown article", {{"docId", "nope"}}}, {"missing id", json::object()}, {"wrong type", {{"docId", 5}}}};
-  for (const auto& c : cases)
+  for (const auto& c : badArticleParams())
     for (const char* lang : {"zh", "en"}) {
       auto load = svc.call("documents.load", c.params, {{"X-Language", lang}});
       auto list = svc.call("chapters.list", c.params, {{"X-Language", lang}});
@@ -214,11 +219,7 @@ TEST(DocumentStream, PiecesComeInOrderAndHoldWhatTheWholeReplyHolds) {
 
 TEST(DocumentStream, ErrorsBeforeTheFirstPieceAreTheUsualErrorReply) {
   TestService svc;
-  struct Case {
-    const char* name;
-    json params;
-  } cases[] = {{"unknown article", {{"docId", "nope"}}}, {"missing id", json::object()}, {"wrong type", {{"docId", 5}}}};
-  for (const auto& c : cases)
+  for (const auto& c : badArticleParams())
     for (const char* lang : {"zh", "en"}) {
       auto open = svc.call("documents.open", c.params, {{"X-Language", lang}});
       auto load = svc.call("documents.load", c.params, {{"X-Language", lang}});
