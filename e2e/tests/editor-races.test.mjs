@@ -354,14 +354,16 @@ describe('an article whose reply does not arrive whole', () => {
         await route.fulfill({ response: reply, body: sent.map((r) => `${JSON.stringify(r)}\n`).join('') });
       });
       await page.goto(`${ws.svc.url}#/pages/edit/index?docId=${seeded.docId}`);
-      await page.locator('.toast-error', { hasText: c.message }).waitFor();
-      await page.locator('.sidebar').waitFor();
+      const told = page.locator('.article-open-failed[role="alert"]', { hasText: c.message });
+      await told.waitFor();
       assert.equal(await page.locator('.sidebar-chapter').count(), 0, 'a part of the article is not shown as if it were all of it');
+      assert.equal(await page.locator('.editor-readonly').count(), 0, 'nor an empty article in its place');
       await page.screenshot({ path: shotPath(c.shot) });
-      // Opened again with the reply whole, the article is all there.
+      // Tried again with the reply whole, the article is all there.
       await page.unroute('**/api/documents.open');
-      await page.reload();
+      await told.getByRole('button', { name: '重试' }).click();
       await page.waitForFunction(() => document.querySelectorAll('.sidebar-chapter').length === 2);
+      assert.equal(await page.locator('.article-open-failed').count(), 0);
       await page.close();
     });
   }

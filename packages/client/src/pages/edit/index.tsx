@@ -8,6 +8,7 @@ import { setHomeHandler } from '../../core/router';
 import { client } from '../../core/rpc';
 import { markOpening } from '../../core/timingMarks';
 import { Spinner } from '../../core/ui/Spinner';
+import { Button } from '../../core/ui/Button';
 import { AiPanel } from '../../assistant/AiPanel';
 import { resolvePlace, type NovelPlace } from '../../assistant/novelPlaces';
 import { showErrorToast } from '../../core/ui/toast';
@@ -275,15 +276,32 @@ export default function DocumentEditPage() {
   // the sidebar and the assistant wait. The editor keeps its place in the layout when they
   // arrive, so the text box being typed into is the same element throughout.
   const early = booting && view.selectionContext !== null;
+  // A failed opening is said where the article would be, with a way to try again; a paragraph
+  // shown ahead of it stays as it is, so nothing being typed is taken away.
+  const openFailed = dm.openFailure ? (
+    <div className="article-open-failed" role="alert">
+      <span>{dm.openFailure}</span>
+      <div className="article-open-failed-actions">
+        <Button variant="outline" size="sm" onClick={dm.retryOpen}>
+          {t('common.retry')}
+        </Button>
+        <Button variant="ghost" size="sm" onClick={guard.handleGoHome}>
+          {t('shell.home')}
+        </Button>
+      </div>
+    </div>
+  ) : null;
   if (booting && !early) {
     return (
       <LayoutShell
         variant="editor"
         editor={
-          <div className="editor-booting">
-            <Spinner />
-            <span>{t('common.loading')}</span>
-          </div>
+          openFailed ?? (
+            <div className="editor-booting">
+              <Spinner />
+              <span>{t('common.loading')}</span>
+            </div>
+          )
         }
       />
     );
@@ -295,10 +313,12 @@ export default function DocumentEditPage() {
       variant="editor"
       sidebar={
         early ? (
-          <div className="sidebar-booting" role="status">
-            <Spinner />
-            <span>{t('common.loading')}</span>
-          </div>
+          (openFailed ?? (
+            <div className="sidebar-booting" role="status">
+              <Spinner />
+              <span>{t('common.loading')}</span>
+            </div>
+          ))
         ) : (
           <Sidebar
             docId={docId}

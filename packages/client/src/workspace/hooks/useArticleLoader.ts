@@ -1,7 +1,6 @@
-import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { t } from '../../core/i18n';
 import { StreamRecordError } from '../../core/lineRecords';
-import { showErrorToast } from '../../core/ui/toast';
 import { useAttachmentStore } from '../stores/attachmentStore';
 import { useChapterStore } from '../stores/chapterStore';
 import { useParagraphDraftStore } from '../stores/paragraphDraftStore';
@@ -20,9 +19,16 @@ import type { Template } from '../types';
 
 const POOL_SIZE = 5;
 
+/** Where opening the article stands; a failed opening stays not-in until it is tried again. */
+type OpenPhase = { kind: 'loading' } | { kind: 'in' } | { kind: 'failed'; message: string };
+
 export interface ArticleLoad {
-  /** The whole article is not in the stores yet. */
+  /** The whole article is not in the stores yet (also after a failed opening). */
   booting: boolean;
+  /** Why opening the article failed, said so the writer can act on it; null otherwise. */
+  openFailure: string | null;
+  /** Opens the article again after a failure. */
+  retryOpen: () => void;
   /**
    * While booting: the paragraph the article was left on, once its text and versions are held
    * (loaded ahead of the rest), so it can be shown and typed into before the rest arrives.
@@ -37,7 +43,9 @@ export interface ArticleLoad {
  * the versions of new paragraphs.
  */
 export function useArticleLoader(docId: string, template: Template | null | undefined): ArticleLoad {
-  const [booting, setBooting] = useState(true);
+  const [phase, setPhase] = useState<OpenPhase>({ kind: 'loading' });
+  const [attempt, setAttempt] = useState(0);
+  const booting = phase.kind !== 'in';
   const [remembered, setRemembered] = useState<{ docId: string; paragraph: RememberedParagraph } | null>(null);
   const bootedDocId = useRef<string | null>(null);
   const bootRun = useRef(0);
@@ -47,7 +55,7 @@ export function useArticleLoader(docId: string, template: Template | null | unde
   useLayoutEffect(() => {
     if (!docId) return;
     const run = ++bootRun.current;
-    if (bootedDocId.current !== docId) setBooting(true);
+    if (bootedDocId.current !== docId) setPhase({ kind: 'loading' });
     loadedChapters.current = new Set();
     const superseded = () => bootRun.current !== run;
     const stillCurrent = () => !superseded() && useChapterStore.getState().docId === docId;
@@ -67,19 +75,20 @@ export function useArticleLoader(docId: string, template: Template | null | unde
         if (!stillCurrent()) return;
         for (const c of useChapterStore.getState().chapters) loadedChapters.current.add(c.id);
         bootedDocId.current = docId;
-        setBooting(false);
+        setPhase({ kind: 'in' });
       } catch (err) {
         console.error('[boot] failed to load document', err);
         if (superseded()) return;
-        setBooting(false);
-        // A reply cut short or failing part-way says what happened and what to do.
-        showErrorToast(err instanceof StreamRecordError ? err.message : t('error.loadFailed'));
+        // Not shown as an empty article: the page says what happened and offers to try again.
+        // A reply cut short or failing part-way says what to do.
+        setPhase({ kind: 'failed', message: err instanceof StreamRecordError ? err.message : t('error.loadFailed') });
       }
     })();
     return () => {
       bootRun.current++;
     };
-  }, [docId]);
+  }, [docId, attempt]);
+  const retryOpen = useCallback(() => setAttempt((n) => n + 1), []);
 
   // The template's slots, once both the article and its template are known: each slot whose
   // versions are not held gets its attachment and its first page of versions.
@@ -127,5 +136,10 @@ export function useArticleLoader(docId: string, template: Template | null | unde
     }
   }, [booting, docId, paragraphsByChapter]);
 
-  return { booting, remembered: booting && remembered?.docId === docId ? remembered.paragraph : null };
+  return {
+    booting,
+    openFailure: phase.kind === 'failed' ? phase.message : null,
+    retryOpen,
+    remembered: booting && remembered?.docId === docId ? remembered.paragraph : null,
+  };
 }

@@ -133,13 +133,20 @@ describe('loading the article', () => {
     expect(result.current.content).toBe('second');
   });
 
-  it('any other failure is reported once and ends booting', async () => {
+  it('any other failure is told, is not taken for an empty article, and can be tried again', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
+    const open = rpc.handlers['documents.open'];
     rpc.handlers['documents.open'] = () => Promise.reject(new Error('disk gone'));
     const hook = renderHook(() => useDraftManager(at(null)));
-    await waitFor(() => expect(hook.result.current.booting).toBe(false));
-    expect(toast.showErrorToast).toHaveBeenCalledWith('加载失败，请重试');
+    await waitFor(() => expect(hook.result.current.openFailure).toBe('加载失败，请重试'));
+    expect(hook.result.current.booting).toBe(true);
     expect(rpc.count('chapters.list')).toBe(0);
+
+    rpc.handlers['documents.open'] = open;
+    act(() => hook.result.current.retryOpen());
+    await waitFor(() => expect(hook.result.current.booting).toBe(false));
+    expect(hook.result.current.openFailure).toBeNull();
+    expect(useChapterStore.getState().chapters.length).toBeGreaterThan(0);
   });
 
   it('a reply for an article left meanwhile changes nothing', async () => {

@@ -20,7 +20,7 @@ export interface DraftManagerOptions {
  */
 export function useDraftManager(options: DraftManagerOptions) {
   const { docId, template, selection, editingAttachmentId, viewingChapterId, viewingFullText } = options;
-  const { booting, remembered } = useArticleLoader(docId, template);
+  const { booting, openFailure, retryOpen, remembered } = useArticleLoader(docId, template);
   const text = useEditorText({ docId, selection, editingAttachmentId });
   const readOnlyText = useReadOnlyText(booting, viewingFullText, viewingChapterId);
   const editable = editingAttachmentId !== null || selection !== null;
@@ -28,6 +28,8 @@ export function useDraftManager(options: DraftManagerOptions) {
   return {
     ...text,
     booting,
+    openFailure,
+    retryOpen,
     remembered,
     displayContent: viewingFullText || viewingChapterId ? readOnlyText : text.content,
     activeDrafts: editable ? text.versions.versions : [],
