@@ -89,6 +89,8 @@ describe('client foundation', () => {
     assert.equal(await page.textContent('.settings-page [data-section="api"] .settings-section-title'), 'AI Interface');
     assert.equal(await page.textContent('.shell-breadcrumb'), 'Advanced Settings');
 
+    // The choice is stored by a request of its own; the reload below must not cut it off.
+    const darkSaved = page.waitForResponse((r) => r.url().endsWith('/api/settings.update') && /dark/.test(r.request().postData() ?? ''));
     await page.click('.settings-dialog .chip:has-text("Dark")');
     const palette = await page.evaluate(() => {
       const app = document.querySelector('.app');
@@ -102,6 +104,7 @@ describe('client foundation', () => {
     await page.screenshot({ path: shotPath('settings-dark.png') });
 
     // Both choices survive a reload; leaving the page restores the brand title.
+    await darkSaved;
     await page.reload();
     await page.waitForSelector('.app.dark .settings-page');
     assert.equal(await page.title(), 'Advanced Settings');
