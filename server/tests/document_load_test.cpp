@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -305,6 +307,27 @@ TEST(DocumentStream, AClientThatGoesAwayStopsTheReply) {
     EXPECT_EQ(gone.writes, 2);
   }
   EXPECT_TRUE(f.svc.call("documents.load", {{"docId", f.docId}}).ok());
+}
+
+}  // namespace
+}  // namespace quillora
+
+namespace quillora {
+namespace {
+
+// An article read out to a slow client holds a connection of its own: with more of them open
+// than the pool has connections, a save still goes through at once.
+TEST(DocumentStream, OpenStreamsLeaveThePoolToTheActions) {
+  Fixture f;
+  std::vector<HttpResponse::Producer> held;
+  for (int i = 0; i < 6; ++i) held.push_back(articleStream(f.svc.app().db(), f.docId, Lang::Zh));
+  auto saved = std::async(std::launch::async, [&] {
+    return f.svc.call("documents.create", {{"title", "旁边"}, {"description", ""}, {"templateId", "novel"}}).ok();
+  });
+  const bool answered = saved.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  held.clear();  // lets a save that waited go on, so the test ends either way
+  EXPECT_TRUE(answered) << "a save waited for a connection held by a stream";
+  EXPECT_TRUE(saved.get());
 }
 
 }  // namespace

@@ -54,7 +54,9 @@ ServiceApp::ServiceApp(AppOptions o) {
   cfg.connections = o.connections;
   server_ = std::make_unique<ServiceServer>(cfg, *db_, *settings_, actions_);
   stopChats_ = registerAiActions(actions_, *server_);
-  server_->markStreaming("ai.chat");
+  server_->markStreaming("ai.chat", {"同时进行的 AI 回答太多，请等其中一个结束后再试",
+                                     "Too many AI answers are running at once; wait for one to finish and try again"});
+  server_->markStreaming("documents.open", {"同时打开的文章太多，请稍后重试", "Too many articles are being opened at once; try again in a moment"});
   registerDocumentStreamAction(*server_);
 
   server_->addRawAction("documents.export", [](const HttpRequest&, HttpResponse& res, ActionContext& ctx, const json& body) {

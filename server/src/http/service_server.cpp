@@ -201,10 +201,7 @@ HttpResponse ServiceServer::runAction(const HttpRequest& req, const std::string&
   auto raw = name.empty() ? raw_.end() : raw_.find(name);
   if (!handler && raw == raw_.end())
     return errorReply(404, {"未知的服务操作：" + name, "Unknown service action: " + name}, "UNKNOWN_ACTION", ctx.lang);
-  if (streamRefused)
-    return errorReply(503,
-                      {"同时进行的 AI 回答太多，请等其中一个结束后再试", "Too many AI answers are running at once; wait for one to finish and try again"},
-                      "TOO_MANY_STREAMS", ctx.lang);
+  if (streamRefused) return errorReply(503, streaming_.at(name), "TOO_MANY_STREAMS", ctx.lang);
   auto parsed = parseActionBody(req.body, kMaxJsonDepth);
   if (auto* fault = std::get_if<BodyFault>(&parsed)) return bodyFaultReply(*fault, ctx.lang);
   const json& body = std::get<json>(parsed);

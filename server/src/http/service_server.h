@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "actions/registry.h"
 #include "http/http_listener.h"
@@ -41,8 +40,10 @@ class ServiceServer : private HttpHandler {
   ~ServiceServer() override;
 
   void addRawAction(std::string name, RawAction handler) { raw_[std::move(name)] = std::move(handler); }
-  // The reply of this action streams for a long time; it runs on the stream workers.
-  void markStreaming(const std::string& name) { streaming_.insert(name); }
+  // The reply of this action streams for as long as its client takes; it runs on the stream
+  // workers, so slow readers never hold the action workers. `busy` says why it is refused
+  // when every stream worker is taken.
+  void markStreaming(const std::string& name, Text busy) { streaming_[name] = std::move(busy); }
 
   // Binds and serves until stop(); false when the address cannot be bound.
   bool listen();
@@ -66,7 +67,7 @@ class ServiceServer : private HttpHandler {
   SettingsStore& settings_;
   const ActionRegistry& actions_;
   std::unordered_map<std::string, RawAction> raw_;
-  std::unordered_set<std::string> streaming_;
+  std::unordered_map<std::string, Text> streaming_;
   StaticFileCache files_;
   ReplyCache replies_;
   std::unique_ptr<WorkerPool> actionPool_, streamPool_;

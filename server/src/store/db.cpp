@@ -165,12 +165,9 @@ std::unique_ptr<Connection> Database::acquire() {
     }
     if (opened_ < poolSize_) {
       ++opened_;
-      std::vector<std::string> setup = setup_;
       lock.unlock();
       try {
-        auto c = std::make_unique<Connection>(path_);
-        for (const auto& sql : setup) c->exec(sql);
-        return c;
+        return openConnection();
       } catch (...) {
         std::lock_guard<std::mutex> relock(mu_);
         --opened_;
@@ -179,6 +176,17 @@ std::unique_ptr<Connection> Database::acquire() {
     }
     cv_.wait(lock);
   }
+}
+
+std::unique_ptr<Connection> Database::openConnection() {
+  std::vector<std::string> setup;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    setup = setup_;
+  }
+  auto c = std::make_unique<Connection>(path_);
+  for (const auto& sql : setup) c->exec(sql);
+  return c;
 }
 
 void Database::release(std::unique_ptr<Connection> c) {
@@ -240,10 +248,11 @@ Database::WritesClosed::~WritesClosed() {
   db_->gateCv_.notify_all();
 }
 
-Database::Snapshot::Snapshot(Database& db) : lease_(db) { lease_.conn->exec("BEGIN"); }
+Database::Snapshot::Snapshot(Database& db) : conn_(db.openConnection()) { conn_->exec("BEGIN"); }
 
-// Only read, so ending it cannot lose anything; a failure here leaves nothing to undo.
-Database::Snapshot::~Snapshot() { sqlite3_exec(lease_.conn->raw(), "ROLLBACK", nullptr, nullptr, nullptr); }
+// Only read, so ending it cannot lose anything; closing the connection ends the transaction
+// in any case.
+Database::Snapshot::~Snapshot() { sqlite3_exec(conn_->raw(), "ROLLBACK", nullptr, nullptr, nullptr); }
 
 Database::Lease::Lease(Database& d) : db(d), conn(d.acquire()) {}
 Database::Lease::~Lease() {

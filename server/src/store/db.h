@@ -135,8 +135,8 @@ class Database {
   }
 
   // A read snapshot that outlives one call: a reply written out piece by piece reads every
-  // piece from the same state of the data. It holds one pooled connection until it goes
-  // away, so keep it no longer than the reply.
+  // piece from the same state of the data, however slowly its client reads. It has a
+  // connection of its own, outside the pool, so slow readers never starve the actions.
   class Snapshot;
 
   // Holds every other thread's writes back until the returned object goes away, once the
@@ -196,6 +196,8 @@ class Database {
     bool counted;
   };
   std::unique_ptr<Connection> acquire();
+  // A new connection with every per-connection setting, not counted in the pool.
+  std::unique_ptr<Connection> openConnection();
   void release(std::unique_ptr<Connection> c);
 
   std::string path_;
@@ -222,10 +224,10 @@ class Database::Snapshot {
   ~Snapshot();
   Snapshot(const Snapshot&) = delete;
   Snapshot& operator=(const Snapshot&) = delete;
-  Connection& conn() { return *lease_.conn; }
+  Connection& conn() { return *conn_; }
 
  private:
-  Lease lease_;
+  std::unique_ptr<Connection> conn_;
 };
 
 }  // namespace quillora
