@@ -67,8 +67,19 @@ export function collectConsoleErrors(page, { ignore = [] } = {}) {
   page.on('pageerror', (err) => {
     if (keep(err.message)) errors.push(`pageerror: ${err.message}`);
   });
+  // A request still running when the test reloads or leaves the page is cut off by that, not
+  // by a fault: it was sent before the page's next navigation began.
+  const sentAt = new WeakMap();
+  let sent = 0;
+  let lastNavigation = -1;
+  page.on('request', (req) => {
+    sentAt.set(req, ++sent);
+    if (req.isNavigationRequest() && req.frame() === page.mainFrame()) lastNavigation = sent;
+  });
   page.on('requestfailed', (req) => {
-    const text = `${req.url()} ${req.failure()?.errorText ?? ''}`;
+    const reason = req.failure()?.errorText ?? '';
+    if (reason.includes('ERR_ABORTED') && (sentAt.get(req) ?? Infinity) < lastNavigation) return;
+    const text = `${req.url()} ${reason}`;
     if (keep(text)) errors.push(`requestfailed: ${text}`);
   });
   return errors;
