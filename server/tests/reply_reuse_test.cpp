@@ -52,6 +52,8 @@ TEST(ReplyCache, KeepsRepliesOnlyForTheStateItWasComputedFrom) {
        },
        3, false},
       {"too large to keep", [](ReplyCache& c) { c.keep("k", 1, replyOf(std::string(65, 'x'))); }, 1, false},
+      {"a key (the request's body) counts too",
+       [](ReplyCache& c) { c.keep("k", 1, replyOf(std::string(64, 'x'))); }, 1, false},
       {"streamed replies are never kept",
        [](ReplyCache& c) {
          HttpResponse r;
@@ -61,8 +63,9 @@ TEST(ReplyCache, KeepsRepliesOnlyForTheStateItWasComputedFrom) {
        1, false},
       {"a full cache starts again rather than growing",
        [](ReplyCache& c) {
-         c.keep("k", 1, replyOf(std::string(64, 'x')));
-         c.keep("l", 1, replyOf(std::string(64, 'y')));
+         c.keep("k", 1, replyOf(std::string(63, 'x')));
+         c.keep("l", 1, replyOf(std::string(63, 'y')));
+         c.keep("m", 1, replyOf(std::string(63, 'z')));
          EXPECT_LE(c.bytes(), 128u);
        },
        1, false},

@@ -18,9 +18,11 @@ std::optional<HttpResponse> ReplyCache::find(const std::string& key, std::uint64
 }
 
 void ReplyCache::keep(std::string key, std::uint64_t generation, const HttpResponse& reply) {
-  if (reply.stream || reply.closeAfter || reply.body.size() > maxReplyBytes_) return;
-  auto kept = std::make_shared<const HttpResponse>(reply);
+  // The key holds the request's body, which a client may make as large as the front door lets
+  // it: it counts against the same limits as the reply.
   const std::size_t size = key.size() + reply.body.size();
+  if (reply.stream || reply.closeAfter || size > maxReplyBytes_) return;
+  auto kept = std::make_shared<const HttpResponse>(reply);
   Replies dropped;
   std::lock_guard<std::mutex> lock(mu_);
   if (generation < generation_) return;

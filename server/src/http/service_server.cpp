@@ -19,6 +19,7 @@ using json = nlohmann::json;
 
 constexpr const char* kJsonType = "application/json; charset=utf-8";
 constexpr std::size_t kMaxJsonDepth = 64;
+constexpr std::size_t kMaxReuseBodyBytes = 4096;
 
 Lang requestLang(const HttpRequest& req) { return pickLang(req.header("X-Language"), req.header("Accept-Language")); }
 
@@ -165,7 +166,9 @@ void ServiceServer::handle(std::shared_ptr<HttpExchange> exchange) {
   // A read asked again before any change is answered here, as a file is. Successful replies
   // only, which say the same in either language.
   std::string reuseKey;
-  if (!name.empty() && actions_.reusable(name)) {
+  // Only small requests: a list's parameters are a few ids, and a huge body is not copied
+  // into a key on the I/O thread.
+  if (!name.empty() && req.body.size() <= kMaxReuseBodyBytes && actions_.reusable(name)) {
     reuseKey = name + '\n' + req.body;
     if (auto kept = replies_.find(reuseKey, db_.generation())) {
       kept->headers.set("Server-Timing", "app;dur=0;desc=reused");
