@@ -3,6 +3,7 @@
 //   chatty like serve, after writing a few MiB to stdout and stderr
 //   silent never listen, just stay alive
 //   exit3  write two lines to stderr and exit with status 3
+//   folder_in_use  exit with status 73 (another service keeps the data folder)
 //   taken_once  exit with status 75 (port taken) unless FAKE_SERVICE_TAKEN_MARK exists,
 //          which it creates; then serve
 // FAKE_SERVICE_DELAY_MS delays listening; FAKE_SERVICE_LISTENING names a file created once
@@ -74,6 +75,10 @@ int main() {
     if (mode == "exit3") {
         std::fputs("fake service: cannot go on\nfake service: exiting with 3\n", stderr);
         return 3;
+    }
+    if (mode == "folder_in_use") {
+        std::fputs("fake service: the data folder is in use by another service\n", stderr);
+        return 73;
     }
     if (mode == "taken_once" && !std::ifstream(env("FAKE_SERVICE_TAKEN_MARK"))) {
         std::ofstream(env("FAKE_SERVICE_TAKEN_MARK")) << "yes";

@@ -194,8 +194,13 @@ TEST_F(LaunchTest, AServiceThatFindsItsPortTakenIsStartedAgainOnAnother) {
 
 TEST_F(LaunchTest, TriesStopAtOtherExitsAndAtTheLimit) {
     install_fake_service();
-    // Without a mark file the "taken once" service finds every port taken.
-    const struct { const char* mode; int picks; } cases[] = {{"exit3", 1}, {"taken_once", kPortAttempts}};
+    // Without a mark file the "taken once" service finds every port taken. A data folder kept
+    // by an app already open is no matter of ports: the writer is sent to that app.
+    const struct { const char* mode; int picks; const char* message; } cases[] = {
+        {"exit3", 1, "内置服务组件在就绪前已退出（端口 "},
+        {"taken_once", kPortAttempts, "内置服务组件在就绪前已退出（端口 "},
+        {"folder_in_use", 1, "澄墨轩已经打开，正在使用同一个数据文件夹。"},
+    };
     for (const auto& c : cases) {
         ::setenv("FAKE_SERVICE_MODE", c.mode, 1);
         int picks = 0;
@@ -206,7 +211,7 @@ TEST_F(LaunchTest, TriesStopAtOtherExitsAndAtTheLimit) {
         };
         auto launched = launch_service(service_, s);
         ASSERT_FALSE(launched) << c.mode;
-        EXPECT_TRUE(launched.error().starts_with("内置服务组件在就绪前已退出（端口 ")) << launched.error();
+        EXPECT_TRUE(launched.error().starts_with(c.message)) << launched.error();
         EXPECT_EQ(picks, c.picks) << c.mode;
     }
 }

@@ -1,13 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -15,9 +7,8 @@
 #include <thread>
 
 #include "store/db.h"
+#include "support/server_process.h"
 #include "support/test_service.h"
-
-extern char** environ;
 
 namespace quillora {
 namespace {
@@ -25,63 +16,11 @@ namespace {
 using test::json;
 namespace fs = std::filesystem;
 
-// Binds port 0 and lets it go again; the kernel does not hand the port out again at once.
-int freePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
+using test::freePort;
 
 // The real executable, as the desktop shell runs it.
-class ServerProcess {
- public:
-  ServerProcess(int port, const fs::path& root) : port_(port) {
-    std::vector<std::string> env = {"PORT=" + std::to_string(port), "HOST=127.0.0.1",
-                                    "QUILLORA_WEB_ROOT=" + (root / "web").string(),
-                                    "QUILLORA_CONFIG_DIR=" + (root / "config").string(),
-                                    "QUILLORA_DATA_DIR=" + (root / "data").string()};
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(QUILLORA_SERVER_BIN), nullptr};
-    if (posix_spawn(&pid_, QUILLORA_SERVER_BIN, nullptr, nullptr, argv, envp.data()) != 0) pid_ = -1;
-  }
-  ~ServerProcess() { kill9(); }
-
-  bool waitReady() {
-    for (int i = 0; i < 100; ++i) {
-      test::HttpClient cli(port_, std::chrono::seconds(1));
-      if (auto r = cli.get("/"); r && r->status == 200) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-
-  json call(test::HttpClient& cli, const std::string& action, const json& params) {
-    auto r = cli.post("/api/" + action, {}, params.dump(), "application/json");
-    if (!r) return nullptr;
-    return json::parse(r->body, nullptr, false);
-  }
-
-  void kill9() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-  }
-
-  std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
-
- private:
-  int port_;
-  pid_t pid_ = -1;
+struct ServerProcess : test::ServerProcess {
+  ServerProcess(int port, const fs::path& root) : test::ServerProcess(QUILLORA_SERVER_BIN, port, root) {}
 };
 
 TEST(Durability, EveryAcknowledgedVersionSurvivesSigkill) {

@@ -33,6 +33,9 @@ private:
 // The service's exit status when it cannot listen on the port it was given: another program
 // took the port between the shell's check and the service's bind, so another port may work.
 inline constexpr int kServicePortTakenExit = 75;
+// The service's exit status when another service keeps its data folder: the writer has the
+// app open already, and a second one on the same data would not see the first one's changes.
+inline constexpr int kServiceDataFolderInUseExit = 73;
 // Ports tried before the service is given up on as unable to listen.
 inline constexpr int kPortAttempts = 3;
 

@@ -32,6 +32,11 @@ std::string service_ended_early(std::uint16_t port, const std::string& terminati
     return text;
 }
 
+std::string data_folder_in_use() {
+    return "澄墨轩已经打开，正在使用同一个数据文件夹。\n请切换到已打开的澄墨轩窗口；"
+           "若找不到它，请先结束仍在运行的澄墨轩，再重新启动。";
+}
+
 std::string invalid_window_url(const std::string& url, const std::string& error) {
     return "窗口地址无效（" + url + "）：" + error;
 }

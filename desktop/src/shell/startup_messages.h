@@ -14,6 +14,7 @@ std::string service_not_ready(std::uint16_t port);
 // The service ended before it answered: how it ended and its last output lines.
 std::string service_ended_early(std::uint16_t port, const std::string& termination,
                                 const std::vector<std::string>& last_lines);
+std::string data_folder_in_use();
 std::string invalid_window_url(const std::string& url, const std::string& error);
 
 // The detail handed to the failure report: the shell's own messages are marked as such,

@@ -16,6 +16,9 @@ quillora::ServiceApp* g_app = nullptr;
 // The status for "cannot listen on the port": the desktop shell (kServicePortTakenExit) then
 // starts the service again on another port.
 constexpr int kExitPortTaken = 75;
+// The status for "another service keeps this data folder": the desktop shell
+// (kServiceDataFolderInUseExit) tells the writer to use the app that is already open.
+constexpr int kExitDataFolderInUse = 73;
 
 }  // namespace
 
@@ -59,6 +62,9 @@ int main(int argc, char** argv) {
     bool ok = app.serve();
     g_app = nullptr;
     return ok ? 0 : 1;
+  } catch (const quillora::DataFolderInUse& e) {
+    std::cerr << "[quillora-server] cannot start: " << e.what() << "\n";
+    return kExitDataFolderInUse;
   } catch (const std::exception& e) {
     std::cerr << "[quillora-server] cannot start: " << e.what() << "\n";
     return 1;

@@ -15,6 +15,7 @@ ServiceApp::ServiceApp(AppOptions o) {
   dataDir_ = o.dataDir.empty() ? resolveDataDir(settings_->get().dataDir) : o.dataDir;
   dataDir_ = std::filesystem::absolute(dataDir_);
   ensurePrivateDir(dataDir_);
+  dataLock_ = std::make_unique<DataFolderLock>(dataDir_);
   settings_->setActiveDataDir(pathToUtf8(dataDir_));
   const auto dbFile = dataDir_ / "quillora.db";
   // Asked before opening: opening the database writes its WAL file.

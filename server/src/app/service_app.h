@@ -7,6 +7,7 @@
 #include "actions/registry.h"
 #include "backup/backup_service.h"
 #include "http/service_server.h"
+#include "platform/data_folder_lock.h"
 #include "platform/settings_store.h"
 #include "store/db.h"
 
@@ -23,7 +24,8 @@ struct AppOptions {
 };
 
 // Everything the service is made of, wired together: settings, the database in the data
-// folder, every action and the HTTP server.
+// folder, every action and the HTTP server. Throws DataFolderInUse when another service keeps
+// the data folder.
 class ServiceApp {
  public:
   explicit ServiceApp(AppOptions options);
@@ -46,6 +48,8 @@ class ServiceApp {
  private:
   std::unique_ptr<SettingsStore> settings_;
   std::filesystem::path dataDir_;
+  // Taken before the database is opened and let go after it is closed (members end in reverse).
+  std::unique_ptr<DataFolderLock> dataLock_;
   std::unique_ptr<Database> db_;
   std::unique_ptr<BackupService> backups_;
   ActionRegistry actions_;

@@ -71,6 +71,9 @@ TEST_P(UnicodeFolders, ServiceServesPagesAndKeepsItsDatabaseThere) {
     ASSERT_TRUE(settings.ok()) << settings.raw;
     EXPECT_EQ(settings.data().at("dataDir").get<std::string>(), pathToUtf8(base / "data"));
 
+    // A second app on the same folder would miss this one's writes in the replies it keeps.
+    EXPECT_THROW(ServiceApp second(options), DataFolderInUse);
+
     app.stop();
     serving.join();
   }

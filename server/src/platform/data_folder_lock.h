@@ -1,0 +1,33 @@
+#pragma once
+#include <filesystem>
+#include <stdexcept>
+
+namespace quillora {
+
+// Another service already keeps this data folder.
+struct DataFolderInUse : std::runtime_error {
+  explicit DataFolderInUse(const std::filesystem::path& folder);
+};
+
+// Keeps the data folder to this service for as long as it lives. Two services on one folder
+// would each answer reads from replies they keep while their own data is unchanged, and so
+// miss the other's writes; the second one to start is refused instead. The operating system
+// lets go of the lock when the process ends, however it ends, so a crash leaves no stale lock.
+class DataFolderLock {
+ public:
+  // Throws DataFolderInUse when another process keeps the folder, and
+  // std::filesystem::filesystem_error when its lock file cannot be opened.
+  explicit DataFolderLock(const std::filesystem::path& folder);
+  ~DataFolderLock();
+  DataFolderLock(const DataFolderLock&) = delete;
+  DataFolderLock& operator=(const DataFolderLock&) = delete;
+
+ private:
+#ifdef _WIN32
+  void* handle_;
+#else
+  int fd_;
+#endif
+};
+
+}  // namespace quillora
