@@ -213,6 +213,7 @@ TEST_F(LaunchOrderTest, FailedStartReportsOnceAndNeverShowsTheWindow) {
         std::optional<Failure> menu_failure;
         std::vector<std::string> log;
         std::string report_holds;
+        bool crash_report = true;  // logged and worded as a fault to report
     };
     const std::vector<std::string> prepared_log{"prepare", "menu", "error box 澄墨轩 启动失败", "exit 1"};
     const std::vector<std::string> unprepared_log{"prepare", "error box 澄墨轩 启动失败", "exit 1"};
@@ -223,6 +224,8 @@ TEST_F(LaunchOrderTest, FailedStartReportsOnceAndNeverShowsTheWindow) {
         {"the menu cannot be made", "serve", std::nullopt, Failure{"无法创建菜单：no memory", true}, prepared_log,
          "无法创建菜单：no memory"},
         {"both halves fail", "exit3", Failure{"无法注册页面消息通道", true}, std::nullopt, unprepared_log, ""},
+        {"the app is open already", "folder_in_use", std::nullopt, std::nullopt, prepared_log,
+         "澄墨轩已经打开，正在使用同一个数据文件夹。", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,6 +240,9 @@ TEST_F(LaunchOrderTest, FailedStartReportsOnceAndNeverShowsTheWindow) {
         EXPECT_EQ(run_shell(backend, steps()), 1);
         EXPECT_EQ(backend.log, c.log);
         EXPECT_NE(backend.error_text.find(c.report_holds), std::string::npos) << backend.error_text;
+        EXPECT_EQ(backend.error_text.find("反馈给我们") != std::string::npos, c.crash_report) << backend.error_text;
+        EXPECT_EQ(fs::exists(dir_ / "local" / "quillora" / "crash.log"), c.crash_report);
+        fs::remove_all(dir_ / "local");
         EXPECT_TRUE(services_gone()) << "the service outlived the shell";
     }
 }

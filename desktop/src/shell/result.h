@@ -12,6 +12,9 @@ struct Failure {
     // True when the text comes from the window toolkit or a path lookup rather than from
     // one of the shell's own messages; the failure report words the two differently.
     bool from_toolkit = false;
+    // True when the writer can settle it alone (the app is open already): the message is
+    // the whole story, with no crash log and no request to report it.
+    bool not_a_fault = false;
 
     bool operator==(const Failure&) const = default;
 };

@@ -24,8 +24,12 @@ long long elapsed_ms(Clock::time_point since) {
 }
 
 void fail_startup(Backend& backend, const Failure& failure) {
-    report_startup_failure(backend,
-                           messages::startup_failure_detail(failure.message, failure.from_toolkit));
+    if (failure.not_a_fault) {
+        backend.show_error_box(kFailureTitle, failure.message);
+    } else {
+        report_startup_failure(backend,
+                               messages::startup_failure_detail(failure.message, failure.from_toolkit));
+    }
     backend.request_exit(1);
 }
 

@@ -132,7 +132,9 @@ Result<LaunchedService> launch_service(ServiceChild& service, const LaunchSteps&
             if (steps.remember_port) steps.remember_port(port.value());
             return LaunchedService{port.value(), ready.value()};
         }
-        if (trail->exit_code() == kServiceDataFolderInUseExit) return Failure{messages::data_folder_in_use()};
+        if (trail->exit_code() == kServiceDataFolderInUseExit) {
+            return Failure{messages::data_folder_in_use(), false, /*not_a_fault=*/true};
+        }
         // A port that looked free but was not (another program's socket, taken a moment
         // later) costs one more try on the next port, not the start.
         if (trail->exit_code() != kServicePortTakenExit || tried.size() >= kPortAttempts) {
