@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
+#include <thread>
 
 #include "platform/data_folder_lock.h"
 #include "support/server_process.h"
@@ -24,7 +26,7 @@ TEST(DataFolder, ASecondServiceIsRefusedWhileTheFirstServesAndACrashLetsGo) {
 
   test::ServerProcess second(QUILLORA_SERVER_BIN, test::freePort(), root.path());
   EXPECT_EQ(second.waitExit(10s), 73);  // the status the desktop shell explains to the writer
-  EXPECT_THROW(DataFolderLock lock(data), DataFolderInUse);
+  EXPECT_THROW(DataFolderLock lock(data, 0ms), DataFolderInUse);
 
   test::HttpClient cli(port);
   test::json created = first.call(cli, "documents.create", {{"title", "仍在写"}, {"templateId", "novel"}});
@@ -33,9 +35,17 @@ TEST(DataFolder, ASecondServiceIsRefusedWhileTheFirstServesAndACrashLetsGo) {
   // No shutdown: the lock must not outlive the process that held it.
   first.kill9();
   {
-    DataFolderLock lock(data);
-    EXPECT_THROW(DataFolderLock again(data), DataFolderInUse);  // a second hold, even in one process
+    DataFolderLock lock(data, 0ms);
+    EXPECT_THROW(DataFolderLock again(data, 0ms), DataFolderInUse);  // a second hold, even in one process
   }
+  // Closed and opened again at once: the new one waits for the old one to be gone.
+  std::optional<DataFolderLock> held(std::in_place, data, 0ms);
+  std::thread letGo([&] {
+    std::this_thread::sleep_for(300ms);
+    held.reset();
+  });
+  EXPECT_NO_THROW(DataFolderLock(data, 5s));
+  letGo.join();
   const int nextPort = test::freePort();
   test::ServerProcess next(QUILLORA_SERVER_BIN, nextPort, root.path());
   ASSERT_TRUE(next.waitReady());

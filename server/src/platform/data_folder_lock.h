@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 
@@ -15,9 +16,11 @@ struct DataFolderInUse : std::runtime_error {
 // lets go of the lock when the process ends, however it ends, so a crash leaves no stale lock.
 class DataFolderLock {
  public:
-  // Throws DataFolderInUse when another process keeps the folder, and
-  // std::filesystem::filesystem_error when its lock file cannot be opened.
-  explicit DataFolderLock(const std::filesystem::path& folder);
+  // Throws DataFolderInUse when another process still keeps the folder after `patience` (a
+  // service that was just stopped may take a moment to be gone: the app closed and opened
+  // again at once), and std::filesystem::filesystem_error when its lock file cannot be opened.
+  explicit DataFolderLock(const std::filesystem::path& folder,
+                          std::chrono::milliseconds patience = std::chrono::seconds(2));
   ~DataFolderLock();
   DataFolderLock(const DataFolderLock&) = delete;
   DataFolderLock& operator=(const DataFolderLock&) = delete;
