@@ -71,10 +71,11 @@ async function timeOpen(browser, url, { docId, chapters, lastMarker }) {
 }
 
 /**
- * The writer comes back to the paragraph they left: the view the editor remembers is the last
- * paragraph. Times how long until its text is in the box and the box takes input.
+ * The writer comes back to the paragraph or attachment they left: the view the editor remembers
+ * is `view`. Times how long until its text (holding `marker`) is in the box and the box takes
+ * input.
  */
-async function timeOpenAtLastParagraph(browser, url, { docId, last, lastMarker }) {
+async function timeOpenAtRememberedView(browser, url, docId, view, marker) {
   const times = [];
   const inPage = [];
   const longest = [];
@@ -85,9 +86,9 @@ async function timeOpenAtLastParagraph(browser, url, { docId, last, lastMarker }
     // As the editor stores it: one map of article id to view, kept under "data".
     await page.evaluate(([id, view]) => {
       localStorage.setItem('quillora:last-view', JSON.stringify({ data: JSON.stringify({ [id]: view }) }));
-    }, [docId, { type: 'paragraph', ...last }]);
+    }, [docId, view]);
     await page.waitForFunction(() => true);
-    await watchInPage(page, boxTakesInput, { marker: lastMarker });
+    await watchInPage(page, boxTakesInput, { marker });
     await watchLongTasks(page);
     const start = Date.now();
     await page.goto(`${url}#/pages/edit/index?docId=${docId}`);
@@ -96,7 +97,7 @@ async function timeOpenAtLastParagraph(browser, url, { docId, last, lastMarker }
         const box = document.querySelector('.editor-textarea');
         return !!box && !box.disabled && box.value.includes(marker);
       },
-      lastMarker,
+      marker,
     );
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0))));
     times.push(Date.now() - start);
@@ -228,7 +229,17 @@ try {
   };
   openLine('open 100000 chars (100 paragraphs)', await timeOpen(browser, svc.url, small));
   openLine('open 1000000 chars (20 x 50 paragraphs x 3 v)', await timeOpen(browser, svc.url, large));
-  openLine('open 1000000 chars at the last paragraph, editable', await timeOpenAtLastParagraph(browser, svc.url, large));
+  openLine(
+    'open 1000000 chars at the last paragraph, editable',
+    await timeOpenAtRememberedView(browser, svc.url, large.docId, { type: 'paragraph', ...large.last }, large.lastMarker),
+  );
+  // An outline of a few thousand characters, as a writer keeps one beside the novel.
+  await rpc('attachments.ensure', { docId: large.docId, type: 'outline' });
+  await rpc('attachmentDrafts.create', { docId: large.docId, type: 'outline', content: `大纲末尾${paragraphText(0, 3000)}` });
+  openLine(
+    'open 1000000 chars at the remembered attachment, editable',
+    await timeOpenAtRememberedView(browser, svc.url, large.docId, { type: 'attachment', attachmentId: 'outline' }, '大纲末尾'),
+  );
   const unheld = await openUnheldParagraphAndHeap(browser, svc.url, large);
   console.log(`open a paragraph whose versions are not held, to its text: ${unheld.toText} ms; in the page ${unheld.toTextInPage} ms`);
   console.log(`JavaScript heap with the 1000000-character article open: ${unheld.heapMb.toFixed(1)} MB`);
