@@ -6,7 +6,10 @@
 // bare text box beside it, the part no editor code can remove) and in lines of prose length.
 //
 //   npm run build -w @quillora/client && cmake --build build -j2 --target quillora-server
-//   node bench/editor-open.mjs [runs]
+//   node bench/editor-open.mjs [runs] [remembered]
+//
+// With "remembered", only the 1,000,000-character article is seeded and only its openings at a
+// remembered paragraph and attachment are timed (for before-and-after sittings).
 //
 // Uses the real service (fresh temp dirs) and Debian's Chromium; prints medians.
 import { startWorkspace } from '../e2e/tests/workspace-helpers.mjs';
@@ -23,6 +26,7 @@ import {
 } from './editor-seed.mjs';
 
 const RUNS = Number(process.argv[2] ?? 5);
+const ONLY_REMEMBERED = process.argv[3] === 'remembered';
 const KEYSTROKES = 60;
 // Close to the paragraph limit of 100000, leaving room for the keystrokes.
 const LONG_PARAGRAPH = 100000 - KEYSTROKES;
@@ -71,10 +75,11 @@ async function timeOpen(browser, url, { docId, chapters, lastMarker }) {
 }
 
 /**
- * The writer comes back to the paragraph they left: the view the editor remembers is the last
- * paragraph. Times how long until its text is in the box and the box takes input.
+ * The writer comes back to the paragraph or attachment they left: the view the editor remembers
+ * is `view`. Times how long until its text (holding `marker`) is in the box and the box takes
+ * input.
  */
-async function timeOpenAtLastParagraph(browser, url, { docId, last, lastMarker }) {
+async function timeOpenAtRememberedView(browser, url, docId, view, marker) {
   const times = [];
   const inPage = [];
   const longest = [];
@@ -85,9 +90,9 @@ async function timeOpenAtLastParagraph(browser, url, { docId, last, lastMarker }
     // As the editor stores it: one map of article id to view, kept under "data".
     await page.evaluate(([id, view]) => {
       localStorage.setItem('quillora:last-view', JSON.stringify({ data: JSON.stringify({ [id]: view }) }));
-    }, [docId, { type: 'paragraph', ...last }]);
+    }, [docId, view]);
     await page.waitForFunction(() => true);
-    await watchInPage(page, boxTakesInput, { marker: lastMarker });
+    await watchInPage(page, boxTakesInput, { marker });
     await watchLongTasks(page);
     const start = Date.now();
     await page.goto(`${url}#/pages/edit/index?docId=${docId}`);
@@ -96,7 +101,7 @@ async function timeOpenAtLastParagraph(browser, url, { docId, last, lastMarker }
         const box = document.querySelector('.editor-textarea');
         return !!box && !box.disabled && box.value.includes(marker);
       },
-      lastMarker,
+      marker,
     );
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0))));
     times.push(Date.now() - start);
@@ -215,10 +220,7 @@ const ws = await startWorkspace();
 const { svc, browser, rpc } = ws;
 try {
   let t = Date.now();
-  const small = await seed(rpc, { title: '10万字', chapters: 10, perChapter: 10, length: 1000, versions: 1 });
   const large = await seed(rpc, { title: '100万字', chapters: 20, perChapter: 50, length: 1000, versions: 3 });
-  const long = await seed(rpc, { title: '长段落', chapters: 1, perChapter: 1, length: LONG_PARAGRAPH, versions: 1 });
-  const prose = await seed(rpc, { title: '长段落（分行）', chapters: 1, perChapter: 1, length: LONG_PARAGRAPH, versions: 1, lineLength: 300 });
   console.log(`seeded in ${((Date.now() - t) / 1000).toFixed(1)} s`);
 
   const openLine = (label, { times, inPage, longest }) => {
@@ -226,18 +228,37 @@ try {
     // 0: no task over 50 ms.
     console.log(`  longest task while opening: median ${median(longest)} ms  runs ${longest.join(' ')}`);
   };
-  openLine('open 100000 chars (100 paragraphs)', await timeOpen(browser, svc.url, small));
-  openLine('open 1000000 chars (20 x 50 paragraphs x 3 v)', await timeOpen(browser, svc.url, large));
-  openLine('open 1000000 chars at the last paragraph, editable', await timeOpenAtLastParagraph(browser, svc.url, large));
-  const unheld = await openUnheldParagraphAndHeap(browser, svc.url, large);
-  console.log(`open a paragraph whose versions are not held, to its text: ${unheld.toText} ms; in the page ${unheld.toTextInPage} ms`);
-  console.log(`JavaScript heap with the 1000000-character article open: ${unheld.heapMb.toFixed(1)} MB`);
-  // One line of 100000 characters: the worst case the text box can be given.
-  const { latencies, length, look } = await keystrokeLatency(browser, svc.url, long.docId, long.first);
-  keyLine(`keystroke to text box, paragraph of ${length} chars in one line`, latencies);
-  keyLine('  the same text in a bare text box', await bareTextareaLatency(browser, look, paragraphText(0, LONG_PARAGRAPH)));
-  const lined = await keystrokeLatency(browser, svc.url, prose.docId, prose.first);
-  keyLine(`keystroke to text box, paragraph of ${lined.length} chars in lines of 300`, lined.latencies);
+  if (!ONLY_REMEMBERED) {
+    t = Date.now();
+    const small = await seed(rpc, { title: '10万字', chapters: 10, perChapter: 10, length: 1000, versions: 1 });
+    console.log(`seeded in ${((Date.now() - t) / 1000).toFixed(1)} s`);
+    openLine('open 100000 chars (100 paragraphs)', await timeOpen(browser, svc.url, small));
+    openLine('open 1000000 chars (20 x 50 paragraphs x 3 v)', await timeOpen(browser, svc.url, large));
+  }
+  openLine(
+    'open 1000000 chars at the last paragraph, editable',
+    await timeOpenAtRememberedView(browser, svc.url, large.docId, { type: 'paragraph', ...large.last }, large.lastMarker),
+  );
+  // An outline of a few thousand characters, as a writer keeps one beside the novel.
+  await rpc('attachments.ensure', { docId: large.docId, type: 'outline' });
+  await rpc('attachmentDrafts.create', { docId: large.docId, type: 'outline', content: `大纲末尾${paragraphText(0, 3000)}` });
+  openLine(
+    'open 1000000 chars at the remembered attachment, editable',
+    await timeOpenAtRememberedView(browser, svc.url, large.docId, { type: 'attachment', attachmentId: 'outline' }, '大纲末尾'),
+  );
+  if (!ONLY_REMEMBERED) {
+    const unheld = await openUnheldParagraphAndHeap(browser, svc.url, large);
+    console.log(`open a paragraph whose versions are not held, to its text: ${unheld.toText} ms; in the page ${unheld.toTextInPage} ms`);
+    console.log(`JavaScript heap with the 1000000-character article open: ${unheld.heapMb.toFixed(1)} MB`);
+    // One line of 100000 characters: the worst case the text box can be given.
+    const long = await seed(rpc, { title: '长段落', chapters: 1, perChapter: 1, length: LONG_PARAGRAPH, versions: 1 });
+    const prose = await seed(rpc, { title: '长段落（分行）', chapters: 1, perChapter: 1, length: LONG_PARAGRAPH, versions: 1, lineLength: 300 });
+    const { latencies, length, look } = await keystrokeLatency(browser, svc.url, long.docId, long.first);
+    keyLine(`keystroke to text box, paragraph of ${length} chars in one line`, latencies);
+    keyLine('  the same text in a bare text box', await bareTextareaLatency(browser, look, paragraphText(0, LONG_PARAGRAPH)));
+    const lined = await keystrokeLatency(browser, svc.url, prose.docId, prose.first);
+    keyLine(`keystroke to text box, paragraph of ${lined.length} chars in lines of 300`, lined.latencies);
+  }
 } finally {
   await ws.close();
 }

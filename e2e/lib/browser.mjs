@@ -54,13 +54,9 @@ export async function launchBrowser({ locale = 'zh-CN' } = {}) {
   };
 }
 
-// Chromium reports the streamed article reply as aborted now and then although the page read
-// it to its end mark; a reply really cut short fails the opening with an error the tests see.
-const ALWAYS_IGNORED = [/\/api\/documents\.open net::ERR_ABORTED/];
-
 export function collectConsoleErrors(page, { ignore = [] } = {}) {
   const errors = [];
-  const keep = (text) => ![...ALWAYS_IGNORED, ...ignore].some((re) => re.test(text));
+  const keep = (text) => !ignore.some((re) => re.test(text));
   page.on('console', (msg) => {
     if (msg.type() === 'error' && keep(msg.text())) errors.push(`console: ${msg.text()}`);
   });

@@ -327,6 +327,94 @@ describe('the paragraph the article was left on, before the rest of the article'
   });
 });
 
+describe('the attachment the article was left on, before the rest of the article', () => {
+  /**
+   * An article whose outline (two versions) was left open, opened while the whole article's
+   * reply (built at once) is held back until `release()`; `cut` then sends only its outline
+   * record, so the opening fails.
+   */
+  async function openLeftOnAttachment(title, { cut = false } = {}) {
+    const seeded = await seedArticle(ws.rpc, { title, chapters: [{ title: '一', paragraphs: [['前文。']] }] });
+    await ws.rpc('attachments.ensure', { docId: seeded.docId, type: 'outline' });
+    for (const content of ['大纲一稿。', '大纲二稿。']) await ws.rpc('attachmentDrafts.create', { docId: seeded.docId, type: 'outline', content });
+    const page = await ws.newPage();
+    await page.goto(ws.svc.url);
+    await page.evaluate(
+      ([key, value]) => localStorage.setItem(key, JSON.stringify({ data: JSON.stringify(value) })),
+      ['quillora:last-view', { [seeded.docId]: { type: 'attachment', attachmentId: 'outline' } }],
+    );
+    let release;
+    const released = new Promise((r) => (release = r));
+    await page.route('**/api/documents.open', async (route) => {
+      const reply = await route.fetch();
+      await Promise.race([sleep(5000), released]);
+      const body = cut ? `${(await reply.text()).split('\n')[0]}\n` : undefined;
+      await route.fulfill({ response: reply, body }).catch(() => {});
+    });
+    await page.goto(`${ws.svc.url}#/pages/edit/index?docId=${seeded.docId}`);
+    await expectTextbox(page, '大纲二稿。');
+    const where = { docId: seeded.docId, type: 'outline' };
+    return { page, where, release };
+  }
+  const storedOutline = async (where) => (await ws.rpc('attachmentDrafts.list', where)).map((v) => v.content);
+
+  const cases = [
+    { name: 'the reply arrives', cut: false, after: (page) => page.waitForFunction(() => document.querySelectorAll('.sidebar-chapter').length === 1) },
+    { name: 'the opening fails', cut: true, after: (page) => page.locator('.article-open-failed[role="alert"]').waitFor() },
+  ];
+  for (const c of cases) {
+    test(`is typed into before the article, and keeps its box, caret and text when ${c.name}`, async () => {
+      const { page, where, release } = await openLeftOnAttachment(`LeftOnOutline ${c.name}`, { cut: c.cut });
+      assert.equal(await page.locator('.sidebar').count(), 0, 'the article is still on its way');
+      await page.locator('.sidebar-booting').waitFor();
+      await expectVersionTabs(page, 2);
+      if (!c.cut) await page.screenshot({ path: shotPath('editor-left-on-attachment-before-article.png') });
+      await textbox(page).evaluate((el) => (window.__box = el));
+      await textbox(page).click();
+      await page.keyboard.press('End');
+      await page.keyboard.type('接着');
+      await textbox(page).evaluate((el) => el.setSelectionRange(2, 2));
+      release();
+      await c.after(page);
+      if (c.cut) await page.screenshot({ path: shotPath('editor-left-on-attachment-open-failed.png') });
+      const after = await page.evaluate(() => {
+        const box = document.querySelector('.editor-textarea');
+        return { same: box === window.__box, focused: document.activeElement === box, caret: box.selectionStart };
+      });
+      assert.deepEqual(after, { same: true, focused: true, caret: 2 });
+      await page.keyboard.type('又');
+      await expectTextbox(page, '大纲又二稿。接着');
+      await saveButton(page).click();
+      const want = ['大纲又二稿。接着', '大纲二稿。', '大纲一稿。'];
+      for (let i = 0; i < 60 && JSON.stringify(await storedOutline(where)) !== JSON.stringify(want); i++) await sleep(100);
+      assert.deepEqual(await storedOutline(where), want);
+      await expectVersionTabs(page, 3);
+      assert.equal(await saveButton(page).isEnabled(), false);
+      // The failed opening logs why; nothing else may go wrong.
+      assert.deepEqual(page.errors.filter((e) => !(c.cut && e.includes('[boot] failed'))), []);
+      await page.close();
+    });
+  }
+
+  test('a version saved before the article arrives stays current when an older reply comes in', async () => {
+    const { page, where, release } = await openLeftOnAttachment('LeftOnOutlineSaving');
+    await textbox(page).fill('大纲三稿。');
+    await saveButton(page).click();
+    await expectVersionTabs(page, 3);
+    // The article's reply was built before the save and names the second version as current.
+    release();
+    await page.waitForFunction(() => document.querySelectorAll('.sidebar-chapter').length === 1);
+    await sleep(300);
+    const [newest] = await ws.rpc('attachmentDrafts.list', where);
+    assert.equal(newest.content, '大纲三稿。');
+    assert.equal(await page.locator('.ws-tab-active').getAttribute('data-draft-id'), newest.id);
+    await expectTextbox(page, '大纲三稿。');
+    assert.equal(await saveButton(page).isEnabled(), false);
+    assert.equal(await page.locator('[data-attachment=outline].sidebar-row-active').count(), 1);
+    await page.close();
+  });
+});
+
 describe('an article whose reply does not arrive whole', () => {
   // The reply's records after the first chapter are replaced: dropped (the connection broke),
   // or by the failure record the service writes when reading fails part-way.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <future>
 #include <set>
@@ -9,6 +11,7 @@
 #include "actions/document_stream.h"
 #include "store/db.h"
 
+#include "support/raw_client.h"
 #include "support/test_service.h"
 
 namespace quillora {
@@ -217,6 +220,34 @@ TEST(DocumentStream, PiecesComeInOrderAndHoldWhatTheWholeReplyHolds) {
   EXPECT_EQ(typesOf(recs), (std::vector<std::string>{"outline", "chapter", "chapter", "chapter", "attachments", "end"}));
   for (std::size_t i = 0; i < chapters.size() && i + 1 < recs.size(); ++i) EXPECT_EQ(recs[i + 1]["chapterId"], chapters[i]["id"]);
   EXPECT_EQ(merged(recs), f.svc.call("documents.load", {{"docId", f.docId}}).data());
+}
+
+// The chunked reply ends with its terminator and the connection takes the next request. The
+// reply says nothing of no-store: Chromium reports a no-store reply read through a stream
+// reader as aborted after the page has read all of it.
+TEST(DocumentStream, EndsWithTheTerminatorAndKeepsTheConnection) {
+  Fixture f;
+  test::RawClient c(f.svc.port());
+  ASSERT_GE(c.fd, 0);
+  const std::string body = json{{"docId", f.docId}}.dump();
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(f.svc.port()) + "\r\n";
+  ASSERT_TRUE(c.send("POST /api/documents.open HTTP/1.1\r\n" + host + "Content-Type: application/json\r\n"
+                     "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body));
+  const std::string reply = c.receive(std::chrono::seconds(5), "\r\n0\r\n\r\n");
+  const auto headEnd = reply.find("\r\n\r\n");
+  ASSERT_NE(headEnd, std::string::npos) << reply;
+  std::string head = reply.substr(0, headEnd);
+  std::transform(head.begin(), head.end(), head.begin(), [](unsigned char ch) { return std::tolower(ch); });
+  EXPECT_NE(head.find("transfer-encoding: chunked"), std::string::npos) << head;
+  EXPECT_EQ(head.find("no-store"), std::string::npos) << head;
+  EXPECT_EQ(head.find("connection: close"), std::string::npos) << head;
+  ASSERT_GE(reply.size(), 7u);
+  EXPECT_EQ(reply.substr(reply.size() - 7), "\r\n0\r\n\r\n") << "the reply ends with its terminator and nothing after it";
+  EXPECT_NE(reply.find("{\"type\":\"end\"}"), std::string::npos);
+
+  EXPECT_FALSE(c.closedByPeer(std::chrono::milliseconds(100)));
+  ASSERT_TRUE(c.send("GET / HTTP/1.1\r\n" + host + "\r\n"));
+  EXPECT_EQ(c.receive(std::chrono::seconds(5), "\r\n").rfind("HTTP/1.1 200", 0), 0u) << "the same connection answers the next request";
 }
 
 TEST(DocumentStream, ErrorsBeforeTheFirstPieceAreTheUsualErrorReply) {

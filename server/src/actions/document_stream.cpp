@@ -87,7 +87,9 @@ void registerDocumentStreamAction(ServiceServer& server) {
     Params p(body);
     std::string docId = p.id("docId");
     auto producer = articleStream(ctx.db, docId, ctx.lang);
-    res.headers.set("Cache-Control", "no-store");
+    // No "Cache-Control: no-store", as on the other actions' replies: a browser never reuses
+    // a POST reply, and Chromium reports a no-store reply read through a stream reader as
+    // aborted (net::ERR_ABORTED) now and then, after the page has read it to its end.
     res.headers.set("X-Content-Type-Options", "nosniff");
     res.setStream("application/x-ndjson; charset=utf-8", std::move(producer));
   });

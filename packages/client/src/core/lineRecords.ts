@@ -77,9 +77,8 @@ export function nextTask(): Promise<void> {
  * The records of a body, parsed one at a time with a pause for the page after each; throws
  * StreamRecordError when the body ends inside a record or holds something else.
  *
- * The body itself is read as fast as it comes, apart from the parsing: a reader that waited
- * for the page between reads left the browser's request unfinished when the connection had
- * already delivered everything, and the browser then reported the request as aborted.
+ * The body itself is read as fast as it comes, apart from the parsing, so the request is
+ * finished as soon as the service has written the reply, however long the parsing takes.
  */
 export async function* readLineRecords(body: ReadableStream<Uint8Array>): AsyncGenerator<Record<string, unknown>> {
   const reader = body.getReader();

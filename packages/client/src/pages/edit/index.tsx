@@ -135,11 +135,13 @@ export default function DocumentEditPage() {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [booting, docId, articleSettled, view.selectionContext, chapters, paragraphsByChapter, template]);
 
-  // The paragraph the article was left on is shown as soon as it is held, before the rest of
-  // the article; the rule above then finds a view and leaves it.
+  // The paragraph or attachment the article was left on is shown as soon as it is held, before
+  // the rest of the article; the rule above then finds a view and leaves it.
   const leftOn = dm.remembered;
   useLayoutEffect(() => {
-    if (booting && leftOn && !view.selectionContext) view.switchToParagraph(leftOn.chapterId, leftOn.paragraphId);
+    if (!booting || !leftOn || view.selectionContext) return;
+    if (leftOn.type === 'paragraph') view.switchToParagraph(leftOn.chapterId, leftOn.paragraphId);
+    else void view.switchToAttachment(leftOn.attachmentType);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [booting, leftOn, view.selectionContext]);
 
@@ -272,12 +274,12 @@ export default function DocumentEditPage() {
     ],
   );
 
-  // Until the article is in, only a view shown ahead of it (the remembered paragraph) is drawn;
-  // the sidebar and the assistant wait. The editor keeps its place in the layout when they
-  // arrive, so the text box being typed into is the same element throughout.
+  // Until the article is in, only a view shown ahead of it (the remembered paragraph or
+  // attachment) is drawn; the sidebar and the assistant wait. The editor keeps its place in the
+  // layout when they arrive, so the text box being typed into is the same element throughout.
   const early = booting && view.selectionContext !== null;
   // A failed opening is said where the article would be, with a way to try again; a paragraph
-  // shown ahead of it stays as it is, so nothing being typed is taken away.
+  // or attachment shown ahead of it stays as it is, so nothing being typed is taken away.
   const openFailed = dm.openFailure ? (
     <div className="article-open-failed" role="alert">
       <span>{dm.openFailure}</span>

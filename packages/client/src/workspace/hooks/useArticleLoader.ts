@@ -14,7 +14,7 @@ import {
   loadSnapshotsOf,
 } from '../session/articleLoader';
 import { getLastView } from '../session/lastView';
-import { loadRememberedParagraph, type RememberedParagraph } from '../session/rememberedParagraph';
+import { loadRememberedView, type RememberedView } from '../session/rememberedView';
 import type { Template } from '../types';
 
 const POOL_SIZE = 5;
@@ -30,15 +30,16 @@ export interface ArticleLoad {
   /** Opens the article again after a failure. */
   retryOpen: () => void;
   /**
-   * While booting: the paragraph the article was left on, once its text and versions are held
-   * (loaded ahead of the rest), so it can be shown and typed into before the rest arrives.
+   * While booting: the paragraph or attachment the article was left on, once its text and
+   * versions are held (loaded ahead of the rest), so it can be shown and typed into before the
+   * rest arrives.
    */
-  remembered: RememberedParagraph | null;
+  remembered: RememberedView | null;
 }
 
 /**
- * Loads the article into the stores and says when it is in (`booting`); the paragraph it was
- * left on comes first (`remembered`). After that it keeps the stores complete: the template's
+ * Loads the article into the stores and says when it is in (`booting`); the paragraph or
+ * attachment it was left on comes first (`remembered`). After that it keeps the stores complete: the template's
  * attachment slots once the template is known, the contents of chapters created meanwhile and
  * the versions of new paragraphs.
  */
@@ -46,7 +47,7 @@ export function useArticleLoader(docId: string, template: Template | null | unde
   const [phase, setPhase] = useState<OpenPhase>({ kind: 'loading' });
   const [attempt, setAttempt] = useState(0);
   const booting = phase.kind !== 'in';
-  const [remembered, setRemembered] = useState<{ docId: string; paragraph: RememberedParagraph } | null>(null);
+  const [remembered, setRemembered] = useState<{ docId: string; view: RememberedView } | null>(null);
   const bootedDocId = useRef<string | null>(null);
   const bootRun = useRef(0);
   const loadedChapters = useRef(new Set<string>());
@@ -65,8 +66,8 @@ export function useArticleLoader(docId: string, template: Template | null | unde
     useChapterStore.getState().startLoad(docId);
     const snapshots = loadSnapshotsOf(docId);
     if (bootedDocId.current !== docId) {
-      void loadRememberedParagraph(docId, getLastView(docId), snapshots, stillCurrent).then((paragraph) => {
-        if (paragraph && stillCurrent()) setRemembered({ docId, paragraph });
+      void loadRememberedView(docId, getLastView(docId), snapshots, stillCurrent).then((view) => {
+        if (view && stillCurrent()) setRemembered({ docId, view });
       });
     }
     (async () => {
@@ -140,6 +141,6 @@ export function useArticleLoader(docId: string, template: Template | null | unde
     booting,
     openFailure: phase.kind === 'failed' ? phase.message : null,
     retryOpen,
-    remembered: booting && remembered?.docId === docId ? remembered.paragraph : null,
+    remembered: booting && remembered?.docId === docId ? remembered.view : null,
   };
 }

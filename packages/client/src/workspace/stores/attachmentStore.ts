@@ -15,7 +15,12 @@ export interface AttachmentState {
   loadTemplates: () => Promise<void>;
   loadAttachments: (docId: string) => Promise<void>;
   ensureAttachment: (docId: string, type: string) => Promise<Attachment>;
-  loadDrafts: (docId: string, type: string) => Promise<void>;
+  /**
+   * Fetches the attachment's first page of versions, cut around its current version. When the
+   * attachment's record is still on its way, `recordsIn` is its load: the versions are asked
+   * for at once and cut when both are in.
+   */
+  loadDrafts: (docId: string, type: string, recordsIn?: Promise<unknown>) => Promise<void>;
   expandDrafts: (docId: string, type: string) => Promise<void>;
   createDraft: (docId: string, type: string, content: string) => Promise<Version>;
   /** A version the service made current by another action: held in front, made current. */
@@ -52,6 +57,18 @@ export const useAttachmentStore = create<AttachmentState>()((set, get) => {
     return held ? { attachments: { ...s.attachments, [type]: { ...held, currentDraftId: draftId } } } : {};
   };
   const keyOf = (docId: string, type: string) => `${docId}:${type}`;
+  /**
+   * The records of a reply asked for at `startedAt`, except that an attachment whose versions
+   * were saved, deleted or chosen here since keeps the record held here: the reply's current
+   * version would be older than the one the writer just made current.
+   */
+  const mergeRecords = (docId: string, held: Record<string, Attachment>, fromReply: Attachment[], startedAt: number) => {
+    const out = { ...held };
+    for (const a of fromReply) {
+      if (!held[a.type] || generations.isCurrent(keyOf(docId, a.type), startedAt)) out[a.type] = a;
+    }
+    return out;
+  };
 
   return {
     docId: null,
@@ -74,11 +91,14 @@ export const useAttachmentStore = create<AttachmentState>()((set, get) => {
 
     async loadAttachments(docId) {
       resetFor(docId);
+      const startedAt = generations.start();
       try {
         const list = await client.rpc<Attachment[]>('attachments.list', { docId });
-        const attachments: Record<string, Attachment> = {};
-        for (const a of list) attachments[a.type] = a;
-        setFor(docId, () => ({ attachments }));
+        setFor(docId, (s) => {
+          const listed = new Set(list.map((a) => a.type));
+          const kept = Object.fromEntries(Object.entries(s.attachments).filter(([type]) => listed.has(type)));
+          return { attachments: mergeRecords(docId, kept, list, startedAt) };
+        });
       } catch (err) {
         console.error('[loadAttachments]', err);
         throw err;
@@ -95,12 +115,13 @@ export const useAttachmentStore = create<AttachmentState>()((set, get) => {
       });
     },
 
-    loadDrafts(docId, type) {
+    loadDrafts(docId, type, recordsIn) {
       return sharedLoad(loadingDrafts, `${docId}:${type}`, async () => {
         resetFor(docId);
         const startedAt = generations.start();
         try {
           const versions = await client.rpc<VersionListReply>('attachmentDrafts.list', { docId, type, limit: VERSION_PAGE_LIMIT });
+          if (recordsIn) await recordsIn;
           if (!generations.isCurrent(keyOf(docId, type), startedAt)) return;
           const current = get().docId === docId ? (get().attachments[type]?.currentDraftId ?? '') : '';
           const { list, hasMore } = splitPage(versions, VERSION_PAGE_SIZE, current);
@@ -120,11 +141,10 @@ export const useAttachmentStore = create<AttachmentState>()((set, get) => {
     applyLoaded(docId, attachments, replies, startedAt) {
       resetFor(docId);
       const s = get();
-      const byType = { ...s.attachments };
+      const byType = mergeRecords(docId, s.attachments, attachments, startedAt);
       const drafts = { ...s.draftsByAttachment };
       const hasMore = { ...s.hasMoreByAttachment };
       for (const a of attachments) {
-        byType[a.type] = a;
         const reply = replies[a.type];
         if (!reply || !generations.isCurrent(keyOf(docId, a.type), startedAt)) continue;
         const page = splitPage(reply, VERSION_PAGE_SIZE, a.currentDraftId);
