@@ -12,15 +12,19 @@
 
 int main(int argc, char** argv) {
     g_set_prgname("quillora");
-    // Decided before GTK opens the display, which is when it would set GL up.
-    if (auto gl = quillora::toolkit_gl_setting(quillora::process_env(),
-                                               std::vector<std::string>(argv + 1, argv + argc),
-                                               quillora::gtk::query_x_graphics)) {
-        g_setenv("GDK_GL", gl->c_str(), FALSE);
+    bool haveDisplay = false;
+    {
+        // Decided before GTK opens the display, which is when it would set GL up.
+        quillora::gtk::XGraphicsQuery x_server;
+        if (auto gl = quillora::toolkit_gl_setting(quillora::process_env(),
+                                                   std::vector<std::string>(argv + 1, argv + argc),
+                                                   [&x_server] { return x_server.ask(); })) {
+            g_setenv("GDK_GL", gl->c_str(), FALSE);
+        }
+        // GTK takes its own options (--display and the like) out of argv even when it cannot
+        // open a display, so --help and --version are answered on a machine without one.
+        haveDisplay = gtk_init_check(&argc, &argv);
     }
-    // GTK takes its own options (--display and the like) out of argv even when it cannot
-    // open a display, so --help and --version are answered on a machine without one.
-    const bool haveDisplay = gtk_init_check(&argc, &argv);
     const auto cl = quillora::readShellCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (cl.command) {
         case quillora::ShellCommand::ShowHelp:

@@ -4,20 +4,22 @@
 
 namespace quillora::gtk {
 
-XGraphics query_x_graphics() {
-    // A connection of its own, closed again before GTK opens the display: one round trip
-    // per extension, a few milliseconds in all.
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) return {};
+XGraphicsQuery::~XGraphicsQuery() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+}
+
+XGraphics XGraphicsQuery::ask() {
+    // One round trip per extension, a few milliseconds in all.
+    if (display_ == nullptr) display_ = XOpenDisplay(nullptr);
+    if (display_ == nullptr) return {};
     XGraphics graphics{true, false};
     for (const char* extension : {"DRI3", "DRI2", "NV-GLX"}) {
         int opcode = 0, event = 0, error = 0;
-        if (XQueryExtension(display, extension, &opcode, &event, &error)) {
+        if (XQueryExtension(display_, extension, &opcode, &event, &error)) {
             graphics.direct_rendering = true;
             break;
         }
     }
-    XCloseDisplay(display);
     return graphics;
 }
 
