@@ -37,8 +37,10 @@ XSession::XSession() {
     }
     const std::string fd_text = std::to_string(fds[1]);
     const std::string fbdir = frame_dir_.string();
+    // -noreset: Xvfb otherwise resets whenever its last client leaves and refuses the
+    // connections made meanwhile, so an app started just then finds no display.
     std::vector<std::string> args = {"Xvfb", "-displayfd", fd_text, "-screen", "0", "1400x900x24",
-                                     "-nolisten", "tcp", "-fbdir", fbdir};
+                                     "-nolisten", "tcp", "-noreset", "-fbdir", fbdir};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
