@@ -1,10 +1,11 @@
 import { createRoot } from 'react-dom/client';
 import { mergePluginDictionaries, runInit } from '../core/plugins/init';
 import { installPlugins } from '../core/plugins/registry';
-import { startRouter } from '../core/router';
+import { currentPage, HOME_PATH, startRouter } from '../core/router';
 import '../core/styles/global.css';
 import { followUiPrefs, loadUiPrefs } from '../core/uiPrefs';
 import { moveLocalSnapshots } from '../workspace/session/snapshots';
+import { useDocumentStore } from '../workspace/stores/documentStore';
 import { App } from './App';
 import { BUILTIN_PLUGINS } from './builtinPlugins';
 import { ROUTES } from './routes';
@@ -17,6 +18,8 @@ import { ROUTES } from './routes';
 export function startApp(mount: HTMLElement): void {
   installPlugins(BUILTIN_PLUGINS);
   startRouter(ROUTES);
+  // The list's request leaves with the page's code and the display choices, not after them.
+  if (currentPage()?.path === HOME_PATH) useDocumentStore.getState().startEarlyLoad();
   mergePluginDictionaries();
   void loadUiPrefs().finally(() => {
     followUiPrefs();

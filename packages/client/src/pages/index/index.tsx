@@ -32,7 +32,8 @@ function messageOf(err: unknown, fallbackKey: string, t: (k: string) => string):
 }
 
 function loadAll() {
-  useDocumentStore.getState().loadDocuments().catch(() => {});
+  const documents = useDocumentStore.getState();
+  (documents.takeEarlyLoad() ?? documents.loadDocuments()).catch(() => {});
   useAttachmentStore.getState().loadTemplates().catch(() => {});
 }
 

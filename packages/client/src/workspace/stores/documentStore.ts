@@ -7,14 +7,36 @@ export interface DocumentState {
   documents: Article[];
   loading: boolean;
   loadDocuments: () => Promise<void>;
+  /**
+   * Starts the list's load with the app, before the list page's code is in; the page's first
+   * showing takes it (`takeEarlyLoad`) instead of asking again, so the list is often there by
+   * its first paint.
+   */
+  startEarlyLoad: () => void;
+  /** The load started with the app, once; null after that or when none was started. */
+  takeEarlyLoad: () => Promise<void> | null;
   createDocument: (title: string, templateId: string) => Promise<Article>;
   deleteDocument: (docId: string) => Promise<void>;
   updateDocument: (docId: string, patch: { title: string }) => Promise<Article>;
 }
 
-export const useDocumentStore = create<DocumentState>()((set) => ({
+let earlyLoad: Promise<void> | null = null;
+
+export const useDocumentStore = create<DocumentState>()((set, get) => ({
   documents: [],
   loading: false,
+
+  startEarlyLoad() {
+    earlyLoad = get().loadDocuments();
+    // Whoever takes it handles its failure; until then it must not count as unhandled.
+    earlyLoad.catch(() => {});
+  },
+
+  takeEarlyLoad() {
+    const taken = earlyLoad;
+    earlyLoad = null;
+    return taken;
+  },
 
   async loadDocuments() {
     set({ loading: true });

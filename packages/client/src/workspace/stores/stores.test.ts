@@ -230,6 +230,22 @@ describe('articles and templates', () => {
     expect(rpc.count('templates.list')).toBe(2);
   });
 
+  it('the list loaded with the app is taken once by the page, which then asks afresh', async () => {
+    rpc = fakeRpc({ 'documents.list': () => [{ id: 'd1' }] });
+    const store = useDocumentStore.getState();
+    store.startEarlyLoad();
+    const early = store.takeEarlyLoad();
+    expect(early).not.toBeNull();
+    await early;
+    expect(useDocumentStore.getState().documents).toEqual([{ id: 'd1' }]);
+    expect(store.takeEarlyLoad()).toBeNull();
+    expect(rpc.count('documents.list')).toBe(1);
+
+    rpc.handlers['documents.list'] = () => Promise.reject(new Error('down'));
+    store.startEarlyLoad();
+    await expect(store.takeEarlyLoad()).rejects.toThrow('down');
+  });
+
   it('a failed article list clears the loading flag and rejects', async () => {
     rpc = fakeRpc({ 'documents.list': () => Promise.reject(new Error('down')) });
     await expect(useDocumentStore.getState().loadDocuments()).rejects.toThrow('down');
