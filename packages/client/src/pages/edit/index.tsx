@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useDeferredValue, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { useT } from '../../core/i18n';
 import { LayoutShell } from '../../core/layout/LayoutShell';
 import { useUiStore } from '../../core/layout/uiStore';
@@ -276,6 +276,10 @@ export default function DocumentEditPage() {
   // the sidebar and the assistant wait. The editor keeps its place in the layout when they
   // arrive, so the text box being typed into is the same element throughout.
   const early = booting && view.selectionContext !== null;
+  // The outline and the assistant come in a render of their own, after the view: React splits a
+  // deferred render into short pieces, and the writer looks at the text first. Until then the
+  // outline's place says "loading", as while the article is on its way.
+  const outlineShown = useDeferredValue(!booting, false);
   // A failed opening is said where the article would be, with a way to try again; a paragraph
   // shown ahead of it stays as it is, so nothing being typed is taken away.
   const openFailed = dm.openFailure ? (
@@ -312,7 +316,7 @@ export default function DocumentEditPage() {
     <LayoutShell
       variant="editor"
       sidebar={
-        early ? (
+        early || !outlineShown ? (
           (openFailed ?? (
             <div className="sidebar-booting" role="status">
               <Spinner />
@@ -363,7 +367,7 @@ export default function DocumentEditPage() {
           viewTitle={view.viewingFullText ? t('sidebar.fulltext') : (chapterTitle(view.viewingChapterId ?? undefined) ?? '')}
         />
       }
-      ai={early ? <div className="ai-region" /> : aiRegion}
+      ai={early || !outlineShown ? <div className="ai-region" /> : aiRegion}
     >
       <UnsavedDialog
         open={guard.showUnsavedDialog}
