@@ -1,4 +1,4 @@
-import { useCallback, useDeferredValue, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { useT } from '../../core/i18n';
 import { LayoutShell } from '../../core/layout/LayoutShell';
 import { useUiStore } from '../../core/layout/uiStore';
@@ -18,6 +18,7 @@ import { compareTargetOf } from '../../workspace/compare/versionHistory';
 import { EditorPanel } from '../../workspace/components/EditorPanel';
 import { Sidebar } from '../../workspace/components/Sidebar';
 import { UnsavedDialog } from '../../workspace/components/UnsavedDialog';
+import { useAfterThisTask } from '../../workspace/hooks/useAfterThisTask';
 import { useDraftManager } from '../../workspace/hooks/useDraftManager';
 import { useUnsavedGuard } from '../../workspace/hooks/useUnsavedGuard';
 import { useViewMode } from '../../workspace/hooks/useViewMode';
@@ -276,10 +277,9 @@ export default function DocumentEditPage() {
   // the sidebar and the assistant wait. The editor keeps its place in the layout when they
   // arrive, so the text box being typed into is the same element throughout.
   const early = booting && view.selectionContext !== null;
-  // The outline and the assistant come in a render of their own, after the view: React splits a
-  // deferred render into short pieces, and the writer looks at the text first. Until then the
-  // outline's place says "loading", as while the article is on its way.
-  const outlineShown = useDeferredValue(!booting, false);
+  // The outline and the assistant come in a task of their own, after the view the writer looks
+  // at. Until then the outline's place says "loading", as while the article is on its way.
+  const outlineShown = useAfterThisTask(!booting);
   // A failed opening is said where the article would be, with a way to try again; a paragraph
   // shown ahead of it stays as it is, so nothing being typed is taken away.
   const openFailed = dm.openFailure ? (
