@@ -75,9 +75,16 @@ export const ReadOnlyText = memo(function ReadOnlyText({ text }: { text: string 
     if (needed > drawn) setWanted(needed);
   };
   // A copy takes the whole selection: the blocks not drawn yet are put in before the browser
-  // reads it (a selection that ends after them takes them in).
+  // reads it. React takes the stand-in out before it adds them, so a selection that ended past
+  // the stand-in is carried to the new end.
   const onCopy = () => {
-    if (!complete) flushSync(() => setWanted(blocks.length));
+    const el = ref.current;
+    if (complete || !el) return;
+    const selection = getSelection();
+    const range = selection && selection.rangeCount > 0 ? selection.getRangeAt(0) : null;
+    const toEnd = range !== null && range.endContainer === el && range.endOffset > drawn;
+    flushSync(() => setWanted(blocks.length));
+    if (toEnd) range.setEnd(el, el.childNodes.length);
   };
 
   return (
