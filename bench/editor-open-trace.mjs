@@ -39,11 +39,13 @@ function mainThreadWork(events, from, to) {
   let busy = 0;
   let longest = 0;
   let longestTask = null;
+  const longTasks = [];
   const names = new Map();
   for (let i = 0; i < onMain.length; i++) {
     const task = onMain[i];
     if (!isTask(task)) continue;
     busy += task.dur;
+    if (task.dur > 50_000) longTasks.push({ ts: task.ts, dur: task.dur, at: (task.ts - from) / 1000 });
     // What a task did, by the spans inside it (nested tasks are part of it).
     const inside = [];
     for (let j = i + 1; j < onMain.length && onMain[j].ts < task.ts + task.dur; j++) {
@@ -56,6 +58,8 @@ function mainThreadWork(events, from, to) {
       const spans = new Map();
       for (const e of inside) spans.set(e.name, (spans.get(e.name) ?? 0) + e.dur);
       longestTask = {
+        ts: task.ts,
+        dur: task.dur,
         at: (task.ts - from) / 1000,
         top: [...spans].sort((a, b) => b[1] - a[1]).slice(0, 6).map(([n, d]) => `${n} ${(d / 1000).toFixed(0)}`).join(', '),
       };
@@ -80,9 +84,9 @@ function mainThreadWork(events, from, to) {
     if (process.env.TRACE_NAMES) for (const e of inside) names.set(e.name, (names.get(e.name) ?? 0) + e.dur);
   }
   if (process.env.TRACE_NAMES)
-    console.log([...names].sort((a, b) => b[1] - a[1]).slice(0, 25).map(([n, d]) => `${n} ${(d / 1000).toFixed(0)}`).join('; '));
+    console.log([...names].sort((a, b) => b[1] - a[1]).slice(0, Number(process.env.TOP ?? 25)).map(([n, d]) => `${n} ${(d / 1000).toFixed(0)}`).join('; '));
   const ms = (us) => us / 1000;
-  return { busy: ms(busy), longest: ms(longest), longestTask, byKind: Object.fromEntries(Object.entries(byKind).map(([k, v]) => [k, ms(v)])) };
+  return { busy: ms(busy), longest: ms(longest), longestTask, longTasks, byKind: Object.fromEntries(Object.entries(byKind).map(([k, v]) => [k, ms(v)])) };
 }
 
 async function traceOpening(browser, url, article) {
@@ -145,18 +149,8 @@ async function traceOpening(browser, url, article) {
       }));
     return { marks, requests };
   });
-  if (process.env.PROFILE) {
-    const { profile } = await cdp.send('Profiler.stop');
-    const self = new Map();
-    const byId = new Map(profile.nodes.map((n) => [n.id, n]));
-    const gaps = profile.timeDeltas;
-    profile.samples.forEach((id, i) => {
-      const f = byId.get(id).callFrame;
-      const key = `${f.functionName || '(anonymous)'} ${f.url.split('/').pop()}:${f.lineNumber}:${f.columnNumber}`;
-      self.set(key, (self.get(key) ?? 0) + (gaps[i + 1] ?? 0) / 1000);
-    });
-    console.log([...self].sort((a, b) => b[1] - a[1]).slice(0, 20).map(([k, v]) => `  ${v.toFixed(1).padStart(6)} ms  ${k}`).join('\n'));
-  }
+  const profile = process.env.PROFILE ? (await cdp.send('Profiler.stop')).profile : null;
+  if (profile) console.log(byOwnTime(profile, () => true));
   await cdp.send('Tracing.end');
   await complete;
   await page.close();
@@ -167,7 +161,39 @@ async function traceOpening(browser, url, article) {
   const sent = traceMark('open:load-sent');
   const parsed = traceMark('open:load-parsed');
   const reading = sent && parsed ? mainThreadWork(events, sent, parsed) : null;
+  // The functions each task over 50 ms ran, by own time and with what they called.
+  if (profile) {
+    for (const { ts, dur, at } of work.longTasks) {
+      const inside = (t) => t >= ts && t <= ts + dur;
+      console.log(`  task at ${at.toFixed(0)} ms took ${(dur / 1000).toFixed(0)} ms; its JavaScript by own time:`);
+      console.log(byOwnTime(profile, inside));
+      console.log('  and with what it called:');
+      console.log(byOwnTime(profile, inside, true));
+    }
+  }
   return { ...timeline, work, reading };
+}
+
+/** The profile's functions by sampled time (own, or with their callees) over the samples `take` keeps. */
+function byOwnTime(profile, take, inclusive = false) {
+  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+  const parent = new Map();
+  for (const n of profile.nodes) for (const c of n.children ?? []) parent.set(c, n.id);
+  const nameOf = (f) => `${f.functionName || '(anonymous)'} ${f.url.split('/').pop()}:${f.lineNumber}:${f.columnNumber}`;
+  const time = new Map();
+  let at = profile.startTime;
+  profile.samples.forEach((id, i) => {
+    at += profile.timeDeltas[i] ?? 0;
+    if (!take(at)) return;
+    const gap = (profile.timeDeltas[i + 1] ?? 0) / 1000;
+    const seen = new Set();
+    for (let node = id; node !== undefined; node = inclusive ? parent.get(node) : undefined) {
+      const key = nameOf(byId.get(node).callFrame);
+      if (!seen.has(key)) time.set(key, (time.get(key) ?? 0) + gap);
+      seen.add(key);
+    }
+  });
+  return [...time].sort((a, b) => b[1] - a[1]).slice(0, Number(process.env.TOP ?? 25)).map(([k, v]) => `  ${v.toFixed(1).padStart(6)} ms  ${k}`).join('\n');
 }
 
 const ws = await startWorkspace();

@@ -76,6 +76,62 @@ describe('editor', () => {
     await page.close();
   });
 
+  test('a whole novel drawn in slices: a jump to the end and a copy right after opening take the whole text', async () => {
+    // 100 paragraphs of 10,000 characters in lines of 250: far more than the first slices.
+    const line = (p, i) => `第${p}段第${i}行，雨打在窗上。`.padEnd(250, '夜');
+    const paragraphs = Array.from({ length: 100 }, (_, p) => [Array.from({ length: 40 }, (_, i) => line(p, i)).join('\n')]);
+    const seeded = await seedArticle(ws.rpc, { title: 'Novel', chapters: [{ title: '第一章', paragraphs }] });
+    const expected = `# 第一章\n\n${paragraphs.map(([text]) => text).join('\n\n')}`;
+    const page = await ws.newPage();
+    await page.goto(`${ws.svc.url}#/pages/edit/index?docId=${seeded.docId}`);
+    // In the page, in the frame the text first shows: jump to the end at once.
+    const atJump = await page.evaluate(
+      () =>
+        new Promise((done) => {
+          const look = () => {
+            const view = document.querySelector('.editor-readonly');
+            if (!view?.querySelector('.editor-readonly-block')) return requestAnimationFrame(look);
+            const pending = !!view.querySelector('.editor-readonly-rest');
+            view.scrollTop = view.scrollHeight;
+            done({ pending, scrollHeight: view.scrollHeight });
+          };
+          look();
+        }),
+    );
+    assert.ok(atJump.pending, 'the jump came before the last slice (else this test shows nothing)');
+    const view = page.locator('.editor-readonly');
+    await page.waitForFunction(() => !document.querySelector('.editor-readonly-rest'));
+    await page.waitForTimeout(300);
+    // The space kept for the blocks not drawn held the end where the jump put it.
+    const gap = await view.evaluate((el) =>
+      Math.round(el.lastElementChild.getBoundingClientRect().bottom - el.getBoundingClientRect().bottom),
+    );
+    assert.ok(gap <= 0, `the text ends ${gap}px below the view`);
+    assert.match(await view.evaluate((el) => el.lastElementChild.textContent), /第99段第39行/);
+
+    // A copy while slices are still to come copies the whole text.
+    await page.reload();
+    const copied = await page.evaluate(
+      () =>
+        new Promise((done) => {
+          const look = () => {
+            const view = document.querySelector('.editor-readonly');
+            if (!view?.querySelector('.editor-readonly-block')) return requestAnimationFrame(look);
+            const pending = !!view.querySelector('.editor-readonly-rest');
+            getSelection().selectAllChildren(view);
+            view.dispatchEvent(new ClipboardEvent('copy', { bubbles: true, cancelable: true }));
+            done({ pending, text: getSelection().toString() });
+          };
+          look();
+        }),
+    );
+    assert.ok(copied.pending, 'the copy came before the last slice');
+    assert.equal(copied.text.length, expected.length);
+    assert.equal(copied.text, expected);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
   test('creates, renames, moves and deletes chapters and paragraphs', async () => {
     const seeded = await seedArticle(ws.rpc, { title: 'Outline', chapters: [{ title: 'A', paragraphs: [] }] });
     const page = await ws.newPage();

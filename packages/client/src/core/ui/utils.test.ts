@@ -10,6 +10,15 @@ describe('charCount', () => {
   ])('%s', (_name, text, expected) => {
     expect(charCount(text)).toBe(expected);
   });
+
+  it('leaves out exactly the code units a regular expression calls space', () => {
+    const wrong: string[] = [];
+    for (let c = 0; c <= 0xffff; c++) {
+      const unit = String.fromCharCode(c);
+      if (charCount(unit) !== (/\s/.test(unit) ? 0 : 1)) wrong.push(`U+${c.toString(16)}`);
+    }
+    expect(wrong).toEqual([]);
+  });
 });
 
 describe('formatDateTime', () => {

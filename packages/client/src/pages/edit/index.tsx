@@ -18,6 +18,7 @@ import { compareTargetOf } from '../../workspace/compare/versionHistory';
 import { EditorPanel } from '../../workspace/components/EditorPanel';
 import { Sidebar } from '../../workspace/components/Sidebar';
 import { UnsavedDialog } from '../../workspace/components/UnsavedDialog';
+import { useAfterThisTask } from '../../workspace/hooks/useAfterThisTask';
 import { useDraftManager } from '../../workspace/hooks/useDraftManager';
 import { useUnsavedGuard } from '../../workspace/hooks/useUnsavedGuard';
 import { useViewMode } from '../../workspace/hooks/useViewMode';
@@ -278,6 +279,9 @@ export default function DocumentEditPage() {
   // attachment) is drawn; the sidebar and the assistant wait. The editor keeps its place in the
   // layout when they arrive, so the text box being typed into is the same element throughout.
   const early = booting && view.selectionContext !== null;
+  // The outline and the assistant come in a task of their own, after the view the writer looks
+  // at. Until then the outline's place says "loading", as while the article is on its way.
+  const outlineShown = useAfterThisTask(!booting);
   // A failed opening is said where the article would be, with a way to try again; a paragraph
   // or attachment shown ahead of it stays as it is, so nothing being typed is taken away.
   const openFailed = dm.openFailure ? (
@@ -314,7 +318,7 @@ export default function DocumentEditPage() {
     <LayoutShell
       variant="editor"
       sidebar={
-        early ? (
+        early || !outlineShown ? (
           (openFailed ?? (
             <div className="sidebar-booting" role="status">
               <Spinner />
@@ -365,7 +369,7 @@ export default function DocumentEditPage() {
           viewTitle={view.viewingFullText ? t('sidebar.fulltext') : (chapterTitle(view.viewingChapterId ?? undefined) ?? '')}
         />
       }
-      ai={early ? <div className="ai-region" /> : aiRegion}
+      ai={early || !outlineShown ? <div className="ai-region" /> : aiRegion}
     >
       <UnsavedDialog
         open={guard.showUnsavedDialog}

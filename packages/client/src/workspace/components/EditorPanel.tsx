@@ -103,7 +103,8 @@ export const EditorPanel = memo(function EditorPanel(props: EditorPanelProps) {
       />
     </>
   ) : (
-    <ReadOnlyText text={props.displayContent || t('common.empty')} />
+    // Another view is another text, shown from its top and drawn again from its first slice.
+    <ReadOnlyText key={props.viewTitle} text={props.displayContent || t('common.empty')} />
   );
 
   return (
