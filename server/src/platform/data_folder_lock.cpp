@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <iostream>
 #endif
 
 namespace quillora {
@@ -72,6 +74,14 @@ DataFolderLock::DataFolderLock(const fs::path& folder, std::chrono::milliseconds
     return error != EWOULDBLOCK && error != EINTR;
   });
   if (error == 0) return;
+  if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS) {
+    // A file system that keeps no locks (some network and FUSE mounts): the service ran there
+    // before the folder was locked, so it still does, unguarded, rather than not at all.
+    std::cerr << "[quillora-server] warning: the data folder " << pathToUtf8(folder)
+              << " cannot be locked here (" << std::strerror(error)
+              << "); do not open it from a second app at the same time\n";
+    return;
+  }
   ::close(fd_);
   if (error == EWOULDBLOCK || error == EINTR) throw DataFolderInUse(folder);
   throw fs::filesystem_error("cannot lock the data folder", lockFile(folder),

@@ -19,6 +19,7 @@ class DataFolderLock {
   // Throws DataFolderInUse when another process still keeps the folder after `patience` (a
   // service that was just stopped may take a moment to be gone: the app closed and opened
   // again at once), and std::filesystem::filesystem_error when its lock file cannot be opened.
+  // On a file system that keeps no locks it warns and holds nothing.
   explicit DataFolderLock(const std::filesystem::path& folder,
                           std::chrono::milliseconds patience = std::chrono::seconds(2));
   ~DataFolderLock();

@@ -8,7 +8,11 @@ import { useEffect, useState } from 'react';
 export function useAfterThisTask(on: boolean): boolean {
   const [later, setLater] = useState(false);
   useEffect(() => {
-    if (!on) return;
+    // Off resets it, so the next time it is turned on waits for a task of its own again.
+    if (!on) {
+      setLater(false);
+      return;
+    }
     const timer = setTimeout(() => setLater(true), 0);
     return () => clearTimeout(timer);
   }, [on]);
