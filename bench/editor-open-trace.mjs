@@ -9,7 +9,8 @@
 // "fulltext" opens on the full text (the editor-open "open 1000000 chars" row), "last" on the
 // remembered last paragraph (its "at the last paragraph, editable" row), "unheld" traces the
 // click on a paragraph whose versions are not held yet in the opened article. Prints each
-// run's marks, requests and main-thread work, then the medians.
+// run's marks, requests and main-thread work, then the medians. TASKS=1 also lists every task
+// over 3 ms of each run, with what it did.
 import { startWorkspace } from '../e2e/tests/workspace-helpers.mjs';
 import { boxTakesInput, fullTextShown, median, seed, timeInPage } from './editor-seed.mjs';
 
@@ -40,12 +41,14 @@ function mainThreadWork(events, from, to) {
   let longest = 0;
   let longestTask = null;
   const longTasks = [];
+  const tasks = [];
   const names = new Map();
   for (let i = 0; i < onMain.length; i++) {
     const task = onMain[i];
     if (!isTask(task)) continue;
     busy += task.dur;
     if (task.dur > 50_000) longTasks.push({ ts: task.ts, dur: task.dur, at: (task.ts - from) / 1000 });
+    if (process.env.TASKS && task.dur > 3_000) tasks.push({ at: (task.ts - from) / 1000, dur: task.dur / 1000, what: whatTaskDid(onMain, i) });
     // What a task did, by the spans inside it (nested tasks are part of it).
     const inside = [];
     for (let j = i + 1; j < onMain.length && onMain[j].ts < task.ts + task.dur; j++) {
@@ -86,7 +89,22 @@ function mainThreadWork(events, from, to) {
   if (process.env.TRACE_NAMES)
     console.log([...names].sort((a, b) => b[1] - a[1]).slice(0, Number(process.env.TOP ?? 25)).map(([n, d]) => `${n} ${(d / 1000).toFixed(0)}`).join('; '));
   const ms = (us) => us / 1000;
-  return { busy: ms(busy), longest: ms(longest), longestTask, longTasks, byKind: Object.fromEntries(Object.entries(byKind).map(([k, v]) => [k, ms(v)])) };
+  return { busy: ms(busy), longest: ms(longest), longestTask, longTasks, tasks, byKind: Object.fromEntries(Object.entries(byKind).map(([k, v]) => [k, ms(v)])) };
+}
+
+/** The biggest spans inside main-thread task `i`, naming the function or event a script ran for. */
+function whatTaskDid(onMain, i) {
+  const task = onMain[i];
+  const spans = new Map();
+  for (let j = i + 1; j < onMain.length && onMain[j].ts < task.ts + task.dur; j++) {
+    const e = onMain[j];
+    const data = e.args?.data;
+    const name = ['FunctionCall', 'TimerFire', 'EventDispatch'].includes(e.name)
+      ? `${e.name}(${data?.functionName || data?.type || data?.url?.split('/').pop() || ''})`
+      : e.name;
+    spans.set(name, (spans.get(name) ?? 0) + e.dur);
+  }
+  return [...spans].sort((a, b) => b[1] - a[1]).slice(0, 5).map(([n, d]) => `${n} ${(d / 1000).toFixed(0)}`).join(', ');
 }
 
 async function traceOpening(browser, url, article) {
@@ -218,6 +236,7 @@ try {
     const kinds = Object.entries(run.work.byKind).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ');
     console.log(`  main thread busy ${run.work.busy.toFixed(0)} ms (longest task ${run.work.longest.toFixed(0)} ms): ${kinds}`);
     if (run.work.longestTask) console.log(`  longest task began at ${run.work.longestTask.at.toFixed(0)} ms: ${run.work.longestTask.top}`);
+    for (const task of run.work.tasks) console.log(`  task at ${task.at.toFixed(0)} ms took ${task.dur.toFixed(0)} ms: ${task.what}`);
     if (run.reading) console.log(`  while the boot reply was read and parsed: busy ${run.reading.busy.toFixed(0)} ms, longest task ${run.reading.longest.toFixed(0)} ms`);
   }
   console.log('\nmedians');

@@ -59,16 +59,38 @@ describe('splitting a body into records', () => {
 });
 
 describe('reading the records of a streamed body', () => {
-  it('parses one record at a time and lets the page run in between', async () => {
-    const seen: unknown[] = [];
+  /** Each record as read, with how many ticks of a 0 ms interval had run by then. */
+  async function readWithTicks(budgetMs: number, readerWork: () => void = () => {}) {
+    const seen: { record: unknown; ticks: number }[] = [];
     let ticks = 0;
     const ticker = setInterval(() => ticks++, 0);
-    for await (const record of readLineRecords(bodyOf([BODY]))) seen.push({ record, ticks });
-    clearInterval(ticker);
-    expect(seen.map((s) => (s as { record: unknown }).record)).toEqual(RECORDS);
-    // All records came in one chunk, yet other tasks ran between them.
-    const atTicks = seen.map((s) => (s as { ticks: number }).ticks);
+    try {
+      for await (const record of readLineRecords(bodyOf([BODY]), budgetMs)) {
+        seen.push({ record, ticks });
+        readerWork();
+      }
+    } finally {
+      clearInterval(ticker);
+    }
+    expect(seen.map((s) => s.record)).toEqual(RECORDS);
+    return seen.map((s) => s.ticks);
+  }
+
+  it('lets the page run between records once they have taken their time', async () => {
+    // Every record costs the reader 3 ms, over a budget of 2: other tasks run in between.
+    const busy = () => {
+      const until = performance.now() + 3;
+      while (performance.now() < until);
+    };
+    const atTicks = await readWithTicks(2, busy);
     expect(atTicks[2]).toBeGreaterThan(atTicks[0]);
+  });
+
+  it('reads a short body in one task', async () => {
+    // Timers that follow timers wait 4 ms each in a browser: a pause per record made a small
+    // article wait longer than it took to read.
+    const atTicks = await readWithTicks(1_000);
+    expect(atTicks[atTicks.length - 1]).toBe(atTicks[0]);
   });
 
   it.each([

@@ -64,23 +64,42 @@ export function parseRecord(line: string): Record<string, unknown> {
 }
 
 /**
- * Lets the page handle input and paint before the next record is parsed, so a long body is
- * taken in many short tasks instead of one long one. A plain timer task on purpose: a
- * prioritised continuation (`scheduler.yield`) ran ahead of frames and of other replies, and
- * the paragraph shown while the article arrives waited behind the whole body.
+ * How long the records may be parsed and taken in before the page gets its turn: short enough
+ * for input and frames to go on, long enough that a small article is read in one task.
+ */
+export const PARSE_BUDGET_MS = 8;
+
+/**
+ * A task after the ones already queued, so that input, frames and other replies go first. A
+ * posted message and not a timer: timers that follow timers wait at least 4 ms each, which made
+ * a 13-record article take 50 ms of waiting. Not a prioritised continuation either
+ * (`scheduler.yield`): that ran ahead of frames and of other replies, and the paragraph shown
+ * while the article arrives waited behind the whole body.
  */
 export function nextTask(): Promise<void> {
-  return new Promise((resolve) => setTimeout(resolve, 0));
+  if (typeof MessageChannel === 'undefined') return new Promise((resolve) => setTimeout(resolve, 0));
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
 }
 
 /**
- * The records of a body, parsed one at a time with a pause for the page after each; throws
- * StreamRecordError when the body ends inside a record or holds something else.
+ * The records of a body, parsed one at a time, with a pause for the page whenever they (and what
+ * the reader does with each) have taken `budgetMs`; throws StreamRecordError when the body ends
+ * inside a record or holds something else.
  *
  * The body itself is read as fast as it comes, apart from the parsing, so the request is
  * finished as soon as the service has written the reply, however long the parsing takes.
  */
-export async function* readLineRecords(body: ReadableStream<Uint8Array>): AsyncGenerator<Record<string, unknown>> {
+export async function* readLineRecords(
+  body: ReadableStream<Uint8Array>,
+  budgetMs = PARSE_BUDGET_MS,
+): AsyncGenerator<Record<string, unknown>> {
   const reader = body.getReader();
   const chunks: Uint8Array[] = [];
   let ended = false;
@@ -105,13 +124,19 @@ export async function* readLineRecords(body: ReadableStream<Uint8Array>): AsyncG
 
   const lines = createLineSplitter();
   let finished = false;
+  let taskStart = performance.now();
+  const pause = async () => {
+    if (performance.now() - taskStart < budgetMs) return;
+    await nextTask();
+    taskStart = performance.now();
+  };
   try {
     for (;;) {
       const chunk = chunks.shift();
       if (chunk) {
         for (const line of lines.push(chunk)) {
           yield parseRecord(line);
-          await nextTask();
+          await pause();
         }
         continue;
       }
@@ -119,6 +144,8 @@ export async function* readLineRecords(body: ReadableStream<Uint8Array>): AsyncG
       if (ended) break;
       await new Promise<void>((resolve) => (waiting.wake = resolve));
       waiting.wake = undefined;
+      // A chunk arrives in a task of its own.
+      taskStart = performance.now();
     }
     lines.finish();
     finished = true;
