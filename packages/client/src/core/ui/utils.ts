@@ -2,30 +2,15 @@ export function cn(...parts: unknown[]): string {
   return parts.filter(Boolean).join(' ');
 }
 
+const SPACES = /\s/g;
+
 /** Length in UTF-16 code units once every \s character is gone (an emoji counts 2). */
 export function charCount(text: string | null | undefined): number {
   if (!text) return 0;
-  // Counted in place: building the text without its spaces cost a whole novel 10-30 ms on opening.
-  let n = 0;
-  for (let i = 0; i < text.length; i++) if (!isSpace(text.charCodeAt(i))) n++;
-  return n;
-}
-
-/** The characters `\s` matches in a regular expression. */
-function isSpace(c: number): boolean {
-  if (c <= 0x20) return c === 0x20 || (c >= 0x09 && c <= 0x0d);
-  if (c < 0xa0) return false;
-  return (
-    c === 0xa0 ||
-    c === 0x1680 ||
-    (c >= 0x2000 && c <= 0x200a) ||
-    c === 0x2028 ||
-    c === 0x2029 ||
-    c === 0x202f ||
-    c === 0x205f ||
-    c === 0x3000 ||
-    c === 0xfeff
-  );
+  // Only the spaces are found, by the regular expression engine: building the text without
+  // them cost a whole novel 10-30 ms on opening, and a loop over every character still took a
+  // Chinese novel 20-25 ms; a Chinese text has few spaces, and finding them takes a third of that.
+  return text.length - (text.match(SPACES)?.length ?? 0);
 }
 
 const pad2 = (n: number) => String(n).padStart(2, '0');

@@ -59,10 +59,12 @@ export const ReadOnlyText = memo(function ReadOnlyText({ text }: { text: string 
   const drawn = measure ? Math.min(blocks.length, Math.max(wanted, sliceEnd(lengths, 0, FIRST_SLICE_CHARS))) : 0;
   const complete = drawn >= blocks.length;
 
+  // The next slice is asked for once the last one is committed; React draws it in a task of its
+  // own, after the frame that shows the last one. (A timer on top of that made each slice wait
+  // for a second frame.)
   useEffect(() => {
     if (complete || !measure) return;
-    const timer = setTimeout(() => setWanted(sliceEnd(lengths, drawn, SLICE_CHARS)), 0);
-    return () => clearTimeout(timer);
+    setWanted(sliceEnd(lengths, drawn, SLICE_CHARS));
   }, [complete, measure, drawn, lengths]);
 
   // A scroll into the part not drawn yet draws every block up to the view's bottom now.
