@@ -40,17 +40,43 @@ export type ArticleStreamEvent =
   /** The body has ended. */
   | { type: 'bodyEnded' };
 
+type OutlineEvent = Extract<ArticleStreamEvent, { type: 'outline' }>;
+type ChapterEvent = Extract<ArticleStreamEvent, { type: 'chapter' }>;
+type AttachmentsEvent = Extract<ArticleStreamEvent, { type: 'attachments' }>;
+
+/**
+ * The records are kept as they come and put together once, at the end: merging each chapter's
+ * versions into everything before it cost a whole novel 15 ms of copying.
+ */
 export type ArticleStreamState =
   | { phase: 'awaitingOutline' }
-  /** `next`: the index of the chapter whose record comes next. */
-  | { phase: 'chapters'; reply: ArticleLoadReply; next: number }
-  | { phase: 'awaitingEnd'; reply: ArticleLoadReply }
+  /** The chapter records so far, in the outline's order; the next one is `outline.chapters[records.length]`. */
+  | { phase: 'chapters'; outline: OutlineEvent; records: ChapterEvent[] }
+  | { phase: 'awaitingEnd'; outline: OutlineEvent; records: ChapterEvent[]; attachments: AttachmentsEvent }
   | { phase: 'complete'; reply: ArticleLoadReply }
   | { phase: 'failed'; error: string };
 
 export const initialArticleStream: ArticleStreamState = { phase: 'awaitingOutline' };
 
 const failed = (error: string): ArticleStreamState => ({ phase: 'failed', error });
+
+function assemble(outline: OutlineEvent, records: ChapterEvent[], attachments: AttachmentsEvent): ArticleLoadReply {
+  const reply: ArticleLoadReply = {
+    document: outline.document,
+    chapters: outline.chapters,
+    paragraphs: {},
+    paragraphDrafts: {},
+    paragraphVersionCounts: {},
+    attachments: attachments.attachments,
+    attachmentDrafts: attachments.attachmentDrafts,
+  };
+  for (const record of records) {
+    reply.paragraphs[record.chapterId] = record.paragraphs;
+    Object.assign(reply.paragraphDrafts, record.paragraphDrafts);
+    Object.assign(reply.paragraphVersionCounts!, record.paragraphVersionCounts);
+  }
+  return reply;
+}
 
 export function articleStreamReducer(state: ArticleStreamState, event: ArticleStreamEvent): ArticleStreamState {
   if (state.phase === 'complete' || state.phase === 'failed') return state;
@@ -61,40 +87,17 @@ export function articleStreamReducer(state: ArticleStreamState, event: ArticleSt
       return failed(t('error.streamCut'));
     case 'outline':
       if (state.phase !== 'awaitingOutline') break;
-      return {
-        phase: 'chapters',
-        next: 0,
-        reply: {
-          document: event.document,
-          chapters: event.chapters,
-          paragraphs: {},
-          paragraphDrafts: {},
-          paragraphVersionCounts: {},
-          attachments: [],
-          attachmentDrafts: {},
-        },
-      };
-    case 'chapter': {
+      return { phase: 'chapters', outline: event, records: [] };
+    case 'chapter':
       // Chapters come in the outline's order, each once; anything else is not this article.
-      if (state.phase !== 'chapters' || state.reply.chapters[state.next]?.id !== event.chapterId) break;
-      const { reply } = state;
-      return {
-        phase: 'chapters',
-        next: state.next + 1,
-        reply: {
-          ...reply,
-          paragraphs: { ...reply.paragraphs, [event.chapterId]: event.paragraphs },
-          paragraphDrafts: Object.assign({}, reply.paragraphDrafts, event.paragraphDrafts),
-          paragraphVersionCounts: Object.assign({}, reply.paragraphVersionCounts, event.paragraphVersionCounts),
-        },
-      };
-    }
+      if (state.phase !== 'chapters' || state.outline.chapters[state.records.length]?.id !== event.chapterId) break;
+      return { ...state, records: [...state.records, event] };
     case 'attachments':
-      if (state.phase !== 'chapters' || state.next !== state.reply.chapters.length) break;
-      return { phase: 'awaitingEnd', reply: { ...state.reply, attachments: event.attachments, attachmentDrafts: event.attachmentDrafts } };
+      if (state.phase !== 'chapters' || state.records.length !== state.outline.chapters.length) break;
+      return { phase: 'awaitingEnd', outline: state.outline, records: state.records, attachments: event };
     case 'end':
       if (state.phase !== 'awaitingEnd') break;
-      return { phase: 'complete', reply: state.reply };
+      return { phase: 'complete', reply: assemble(state.outline, state.records, state.attachments) };
     case 'garbled':
       break;
   }
