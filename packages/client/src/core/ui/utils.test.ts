@@ -7,6 +7,7 @@ describe('charCount', () => {
     ['one emoji (outside the BMP)', '😀', 2],
     ['every \\s kind: NBSP, U+3000, U+2028/2029, BOM, VT, FF, en space', 'a\u00a0\u3000\u2028\u2029\ufeff\v\f\u2002b', 2],
     ['nothing', '', 0],
+    ['not a text at all (a damaged reply)', 42 as unknown as string, 0],
   ])('%s', (_name, text, expected) => {
     expect(charCount(text)).toBe(expected);
   });

@@ -6,7 +6,8 @@ const SPACES = /\s/g;
 
 /** Length in UTF-16 code units once every \s character is gone (an emoji counts 2). */
 export function charCount(text: string | null | undefined): number {
-  if (!text) return 0;
+  // A text the service sent in the wrong type counts nothing rather than stopping the page.
+  if (typeof text !== 'string') return 0;
   // Only the spaces are found, by the regular expression engine: building the text without
   // them cost a whole novel 10-30 ms on opening, and a loop over every character still took a
   // Chinese novel 20-25 ms; a Chinese text has few spaces, and finding them takes a third of that.

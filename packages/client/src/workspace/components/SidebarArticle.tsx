@@ -9,7 +9,8 @@ import { useAttachmentStore } from '../stores/attachmentStore';
 import { useDocumentStore } from '../stores/documentStore';
 import type { Article, Template } from '../types';
 import { RenameInput } from './InlineEdit';
-import { iconSize, versionCount } from './sidebarCounts';
+import { versionCount } from '../versionCount';
+import { iconSize } from './sidebarCounts';
 import type { SidebarEvent } from './sidebarUi';
 
 export interface SidebarArticleProps {

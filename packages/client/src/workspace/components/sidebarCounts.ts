@@ -1,18 +1,6 @@
-import { charCount, getCurrentDraft } from '../../core/ui/utils';
+import { getCurrentDraft } from '../../core/ui/utils';
 import type { Chapter, Paragraph, Version } from '../types';
-
-// Versions never change once saved, so a count is worked out once per version object.
-const countCache = new WeakMap<Version, number>();
-
-export function versionCount(version: Version | undefined): number {
-  if (!version) return 0;
-  let n = countCache.get(version);
-  if (n === undefined) {
-    n = charCount(version.content);
-    countCache.set(version, n);
-  }
-  return n;
-}
+import { versionCount } from '../versionCount';
 
 /** Count of a paragraph's current text, or null while its versions are not loaded. */
 export function paragraphCount(paragraph: Paragraph, draftsByParagraph: Record<string, Version[]>): number | null {

@@ -7,6 +7,7 @@ import { StreamRecordError, readLineRecords } from '../../core/lineRecords';
 import { NETWORK_ERROR, RPC_TIMEOUT_MS, buildHeaders, notifyResponse, pluginHandledError } from '../../core/rpc';
 import type { VersionListReply } from '../stores/splitPage';
 import type { Article, Attachment, Chapter, Paragraph } from '../types';
+import { versionCount } from '../versionCount';
 
 export const STREAMED_ACTION = 'documents.open';
 
@@ -128,13 +129,24 @@ export function recordEvent(record: Record<string, unknown>): ArticleStreamEvent
   return { type: 'garbled' };
 }
 
+function countVersions(replies: Record<string, VersionListReply>): void {
+  for (const reply of Object.values(replies)) {
+    const versions = Array.isArray(reply) ? reply : reply?.versions;
+    if (Array.isArray(versions)) for (const version of versions) versionCount(version);
+  }
+}
+
 /** Gathers a body's records into the article; throws StreamRecordError when it is cut short, damaged or tells of a failure. */
 export async function readArticleStream(body: ReadableStream<Uint8Array>, onRecord: () => void = () => {}): Promise<ArticleLoadReply> {
   let state = initialArticleStream;
   for await (const record of readLineRecords(body)) {
     onRecord();
-    state = articleStreamReducer(state, recordEvent(record));
+    const event = recordEvent(record);
+    state = articleStreamReducer(state, event);
     if (state.phase === 'failed') throw new StreamRecordError(state.error);
+    // Counted now, in the reading's short tasks, so the outline finds the counts made when it
+    // is drawn (a whole novel's counting was a third of that task).
+    if (event.type === 'chapter') countVersions(event.paragraphDrafts);
   }
   state = articleStreamReducer(state, { type: 'bodyEnded' });
   if (state.phase !== 'complete') throw new StreamRecordError(state.phase === 'failed' ? state.error : t('error.streamCut'));
