@@ -59,9 +59,8 @@ export const ReadOnlyText = memo(function ReadOnlyText({ text }: { text: string 
   const drawn = measure ? Math.min(blocks.length, Math.max(wanted, sliceEnd(lengths, 0, FIRST_SLICE_CHARS))) : 0;
   const complete = drawn >= blocks.length;
 
-  // The next slice is asked for once the last one is committed; React draws it in a task of its
-  // own, after the frame that shows the last one. (A timer on top of that made each slice wait
-  // for a second frame.)
+  // The next slice is asked for once the last one is committed, and React draws it in a task of
+  // its own. (A timer on top of that often made each slice wait for one more frame.)
   useEffect(() => {
     if (complete || !measure) return;
     setWanted(sliceEnd(lengths, drawn, SLICE_CHARS));

@@ -97,6 +97,12 @@ describe('reading the streamed body', () => {
     }
   });
 
+  it('a damaged version list comes through as it came: counting it while reading does not fail', async () => {
+    const damaged = { ...chapter('c2', 'p2', ''), paragraphDrafts: { p2: [null, 7, { id: 'v-p2', content: 42 }] } };
+    const reply = await readArticleStream(streamOf([body([GOOD[0], GOOD[1], damaged, ...GOOD.slice(3)])]));
+    expect(reply.paragraphDrafts.p2).toEqual([null, 7, { id: 'v-p2', content: 42 }]);
+  });
+
   it.each(['zh', 'en'] as const)('a body that stops at any byte before its end is an error (%s)', async (language) => {
     useLanguageStore.setState({ language });
     for (let at = 0; at < BODY.length; at++) {

@@ -132,7 +132,9 @@ export function recordEvent(record: Record<string, unknown>): ArticleStreamEvent
 function countVersions(replies: Record<string, VersionListReply>): void {
   for (const reply of Object.values(replies)) {
     const versions = Array.isArray(reply) ? reply : reply?.versions;
-    if (Array.isArray(versions)) for (const version of versions) versionCount(version);
+    if (!Array.isArray(versions)) continue;
+    // Only version objects: a damaged entry must not stop the reading here.
+    for (const version of versions) if (typeof version === 'object' && version !== null) versionCount(version);
   }
 }
 
