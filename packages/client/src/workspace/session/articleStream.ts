@@ -1,7 +1,7 @@
 // The editor's boot data read as the service writes it: one record per line (the outline,
 // then each chapter's paragraphs with their current versions, then the attachments, then an
-// end mark), parsed one record per task so that opening a long article never holds up the
-// page. The records are gathered by an explicit state machine into the whole article.
+// end mark), parsed in short tasks so that opening a long article never holds up the page.
+// The records are gathered by an explicit state machine into the whole article.
 import { t } from '../../core/i18n';
 import { StreamRecordError, readLineRecords } from '../../core/lineRecords';
 import { NETWORK_ERROR, RPC_TIMEOUT_MS, buildHeaders, notifyResponse, pluginHandledError } from '../../core/rpc';
