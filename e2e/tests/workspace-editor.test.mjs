@@ -14,6 +14,27 @@ import {
   expectVersionTabs,
 } from './workspace-helpers.mjs';
 
+/**
+ * Runs `act(view)` in the page in the frame the read-only view first shows text, and gives what
+ * it returns with `pending`: whether slices of the text were still to come then.
+ */
+function inFirstFrame(page, act) {
+  return page.evaluate(
+    (actSource) =>
+      new Promise((done) => {
+        const run = new Function('view', `return (${actSource})(view)`);
+        const look = () => {
+          const view = document.querySelector('.editor-readonly');
+          if (!view?.querySelector('.editor-readonly-block')) return requestAnimationFrame(look);
+          const pending = !!view.querySelector('.editor-readonly-rest');
+          done({ pending, ...run(view) });
+        };
+        look();
+      }),
+    act.toString(),
+  );
+}
+
 let ws;
 before(async () => {
   ws = await startWorkspace();
@@ -85,19 +106,10 @@ describe('editor', () => {
     const page = await ws.newPage();
     await page.goto(`${ws.svc.url}#/pages/edit/index?docId=${seeded.docId}`);
     // In the page, in the frame the text first shows: jump to the end at once.
-    const atJump = await page.evaluate(
-      () =>
-        new Promise((done) => {
-          const look = () => {
-            const view = document.querySelector('.editor-readonly');
-            if (!view?.querySelector('.editor-readonly-block')) return requestAnimationFrame(look);
-            const pending = !!view.querySelector('.editor-readonly-rest');
-            view.scrollTop = view.scrollHeight;
-            done({ pending, scrollHeight: view.scrollHeight });
-          };
-          look();
-        }),
-    );
+    const atJump = await inFirstFrame(page, (view) => {
+      view.scrollTop = view.scrollHeight;
+      return { scrollHeight: view.scrollHeight };
+    });
     assert.ok(atJump.pending, 'the jump came before the last slice (else this test shows nothing)');
     const view = page.locator('.editor-readonly');
     await page.waitForFunction(() => !document.querySelector('.editor-readonly-rest'));
@@ -111,20 +123,11 @@ describe('editor', () => {
 
     // A copy while slices are still to come copies the whole text.
     await page.reload();
-    const copied = await page.evaluate(
-      () =>
-        new Promise((done) => {
-          const look = () => {
-            const view = document.querySelector('.editor-readonly');
-            if (!view?.querySelector('.editor-readonly-block')) return requestAnimationFrame(look);
-            const pending = !!view.querySelector('.editor-readonly-rest');
-            getSelection().selectAllChildren(view);
-            view.dispatchEvent(new ClipboardEvent('copy', { bubbles: true, cancelable: true }));
-            done({ pending, text: getSelection().toString() });
-          };
-          look();
-        }),
-    );
+    const copied = await inFirstFrame(page, (view) => {
+      getSelection().selectAllChildren(view);
+      view.dispatchEvent(new ClipboardEvent('copy', { bubbles: true, cancelable: true }));
+      return { text: getSelection().toString() };
+    });
     assert.ok(copied.pending, 'the copy came before the last slice');
     assert.equal(copied.text.length, expected.length);
     assert.equal(copied.text, expected);

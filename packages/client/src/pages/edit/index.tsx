@@ -280,7 +280,8 @@ export default function DocumentEditPage() {
   // layout when they arrive, so the text box being typed into is the same element throughout.
   const early = booting && view.selectionContext !== null;
   // The outline and the assistant come in a task of their own, after the view the writer looks
-  // at. Until then the outline's place says "loading", as while the article is on its way.
+  // at (and never while booting, so not beside a view shown early either). Until then the
+  // outline's place says "loading", as while the article is on its way.
   const outlineShown = useAfterThisTask(!booting);
   // A failed opening is said where the article would be, with a way to try again; a paragraph
   // or attachment shown ahead of it stays as it is, so nothing being typed is taken away.
@@ -318,7 +319,7 @@ export default function DocumentEditPage() {
     <LayoutShell
       variant="editor"
       sidebar={
-        early || !outlineShown ? (
+        !outlineShown ? (
           (openFailed ?? (
             <div className="sidebar-booting" role="status">
               <Spinner />
@@ -369,7 +370,7 @@ export default function DocumentEditPage() {
           viewTitle={view.viewingFullText ? t('sidebar.fulltext') : (chapterTitle(view.viewingChapterId ?? undefined) ?? '')}
         />
       }
-      ai={early || !outlineShown ? <div className="ai-region" /> : aiRegion}
+      ai={!outlineShown ? <div className="ai-region" /> : aiRegion}
     >
       <UnsavedDialog
         open={guard.showUnsavedDialog}

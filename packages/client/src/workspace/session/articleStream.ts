@@ -46,14 +46,25 @@ type ChapterEvent = Extract<ArticleStreamEvent, { type: 'chapter' }>;
 type AttachmentsEvent = Extract<ArticleStreamEvent, { type: 'attachments' }>;
 
 /**
- * The records are kept as they come and put together once, at the end: merging each chapter's
- * versions into everything before it cost a whole novel 15 ms of copying.
+ * The chapter records so far, newest first, each state adding one without copying the others:
+ * merging each chapter into everything before it (or copying the list) grows with the square
+ * of the chapters — 15 ms of a whole novel, seconds for an outline of 20,000 chapters.
  */
+interface ChapterRecords {
+  record: ChapterEvent;
+  before: ChapterRecords | null;
+  /** How many records, this one included. */
+  count: number;
+}
+
+const countOf = (records: ChapterRecords | null) => records?.count ?? 0;
+
+/** The records are kept as they come and put together once, at the end. */
 export type ArticleStreamState =
   | { phase: 'awaitingOutline' }
-  /** The chapter records so far, in the outline's order; the next one is `outline.chapters[records.length]`. */
-  | { phase: 'chapters'; outline: OutlineEvent; records: ChapterEvent[] }
-  | { phase: 'awaitingEnd'; outline: OutlineEvent; records: ChapterEvent[]; attachments: AttachmentsEvent }
+  /** In the outline's order; the next one is `outline.chapters[countOf(records)]`. */
+  | { phase: 'chapters'; outline: OutlineEvent; records: ChapterRecords | null }
+  | { phase: 'awaitingEnd'; outline: OutlineEvent; records: ChapterRecords | null; attachments: AttachmentsEvent }
   | { phase: 'complete'; reply: ArticleLoadReply }
   | { phase: 'failed'; error: string };
 
@@ -61,7 +72,10 @@ export const initialArticleStream: ArticleStreamState = { phase: 'awaitingOutlin
 
 const failed = (error: string): ArticleStreamState => ({ phase: 'failed', error });
 
-function assemble(outline: OutlineEvent, records: ChapterEvent[], attachments: AttachmentsEvent): ArticleLoadReply {
+function assemble(outline: OutlineEvent, newestFirst: ChapterRecords | null, attachments: AttachmentsEvent): ArticleLoadReply {
+  const records: ChapterEvent[] = [];
+  for (let at = newestFirst; at; at = at.before) records.push(at.record);
+  records.reverse();
   const reply: ArticleLoadReply = {
     document: outline.document,
     chapters: outline.chapters,
@@ -88,13 +102,13 @@ export function articleStreamReducer(state: ArticleStreamState, event: ArticleSt
       return failed(t('error.streamCut'));
     case 'outline':
       if (state.phase !== 'awaitingOutline') break;
-      return { phase: 'chapters', outline: event, records: [] };
+      return { phase: 'chapters', outline: event, records: null };
     case 'chapter':
       // Chapters come in the outline's order, each once; anything else is not this article.
-      if (state.phase !== 'chapters' || state.outline.chapters[state.records.length]?.id !== event.chapterId) break;
-      return { ...state, records: [...state.records, event] };
+      if (state.phase !== 'chapters' || state.outline.chapters[countOf(state.records)]?.id !== event.chapterId) break;
+      return { ...state, records: { record: event, before: state.records, count: countOf(state.records) + 1 } };
     case 'attachments':
-      if (state.phase !== 'chapters' || state.records.length !== state.outline.chapters.length) break;
+      if (state.phase !== 'chapters' || countOf(state.records) !== state.outline.chapters.length) break;
       return { phase: 'awaitingEnd', outline: state.outline, records: state.records, attachments: event };
     case 'end':
       if (state.phase !== 'awaitingEnd') break;
