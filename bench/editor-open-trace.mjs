@@ -10,7 +10,8 @@
 // remembered last paragraph (its "at the last paragraph, editable" row), "unheld" traces the
 // click on a paragraph whose versions are not held yet in the opened article. Prints each
 // run's marks, requests and main-thread work, then the medians. TASKS=1 also lists every task
-// over 3 ms of each run, with what it did.
+// over 3 ms of each run, with what it did; PROFILE=1 (on a `vite build --minify false`) the
+// functions each task over LONG_MS (default 50) ran.
 import { startWorkspace } from '../e2e/tests/workspace-helpers.mjs';
 import { boxTakesInput, fullTextShown, median, seed, timeInPage } from './editor-seed.mjs';
 
@@ -18,6 +19,8 @@ const RUNS = Number(process.argv[2] ?? 3);
 const MODE = process.argv[3] ?? 'fulltext';
 // "100k": the 100,000-character article of editor-open (10 × 10 paragraphs, one version each).
 const SIZE = process.argv[4] ?? '1m';
+// How long a task must be for PROFILE=1 to break it down.
+const LONG_MS = Number(process.env.LONG_MS ?? 50);
 
 // Main-thread trace events by kind; the first name that matches an event wins.
 const KINDS = [
@@ -47,7 +50,7 @@ function mainThreadWork(events, from, to) {
     const task = onMain[i];
     if (!isTask(task)) continue;
     busy += task.dur;
-    if (task.dur > 50_000) longTasks.push({ ts: task.ts, dur: task.dur, at: (task.ts - from) / 1000 });
+    if (task.dur > LONG_MS * 1000) longTasks.push({ ts: task.ts, dur: task.dur, at: (task.ts - from) / 1000 });
     if (process.env.TASKS && task.dur > 3_000) tasks.push({ at: (task.ts - from) / 1000, dur: task.dur / 1000, what: whatTaskDid(onMain, i) });
     // What a task did, by the spans inside it (nested tasks are part of it).
     const inside = [];
@@ -179,7 +182,7 @@ async function traceOpening(browser, url, article) {
   const sent = traceMark('open:load-sent');
   const parsed = traceMark('open:load-parsed');
   const reading = sent && parsed ? mainThreadWork(events, sent, parsed) : null;
-  // The functions each task over 50 ms ran, by own time and with what they called.
+  // The functions each task over LONG_MS ran, by own time and with what they called.
   if (profile) {
     for (const { ts, dur, at } of work.longTasks) {
       const inside = (t) => t >= ts && t <= ts + dur;

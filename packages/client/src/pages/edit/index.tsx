@@ -279,10 +279,12 @@ export default function DocumentEditPage() {
   // attachment) is drawn; the sidebar and the assistant wait. The editor keeps its place in the
   // layout when they arrive, so the text box being typed into is the same element throughout.
   const early = booting && view.selectionContext !== null;
-  // The outline and the assistant come in a task of their own, after the view the writer looks
-  // at (and never while booting, so not beside a view shown early either). Until then the
-  // outline's place says "loading", as while the article is on its way.
+  // The outline comes in a task of its own, after the view the writer looks at (and never while
+  // booting, so not beside a view shown early either), and the assistant in the task after
+  // that: drawn together they held the page for longer than a keystroke may wait. Until then
+  // the outline's place says "loading", as while the article is on its way.
   const outlineShown = useAfterThisTask(!booting);
+  const assistantShown = useAfterThisTask(outlineShown);
   // A failed opening is said where the article would be, with a way to try again; a paragraph
   // or attachment shown ahead of it stays as it is, so nothing being typed is taken away.
   const openFailed = dm.openFailure ? (
@@ -370,7 +372,7 @@ export default function DocumentEditPage() {
           viewTitle={view.viewingFullText ? t('sidebar.fulltext') : (chapterTitle(view.viewingChapterId ?? undefined) ?? '')}
         />
       }
-      ai={!outlineShown ? <div className="ai-region" /> : aiRegion}
+      ai={!assistantShown ? <div className="ai-region" /> : aiRegion}
     >
       <UnsavedDialog
         open={guard.showUnsavedDialog}
