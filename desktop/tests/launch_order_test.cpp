@@ -107,6 +107,11 @@ public:
         log.push_back("error box " + title);
         error_text = text;
     }
+    bool bring_open_app_forward() override {
+        log.push_back("bring forward");
+        return open_app_shown;
+    }
+    bool open_app_shown = false;  // another copy's window is there to be found
 
 private:
     std::mutex mutex_;
@@ -224,7 +229,8 @@ TEST_F(LaunchOrderTest, FailedStartReportsOnceAndNeverShowsTheWindow) {
         {"the menu cannot be made", "serve", std::nullopt, Failure{"无法创建菜单：no memory", true}, prepared_log,
          "无法创建菜单：no memory"},
         {"both halves fail", "exit3", Failure{"无法注册页面消息通道", true}, std::nullopt, unprepared_log, ""},
-        {"the app is open already", "folder_in_use", std::nullopt, std::nullopt, prepared_log,
+        {"the app is open already, its window not found", "folder_in_use", std::nullopt, std::nullopt,
+         {"prepare", "menu", "bring forward", "error box 澄墨轩 启动失败", "exit 1"},
          "澄墨轩已经打开，正在使用同一个数据文件夹。", false},
     };
     for (const auto& c : cases) {
@@ -245,6 +251,21 @@ TEST_F(LaunchOrderTest, FailedStartReportsOnceAndNeverShowsTheWindow) {
         fs::remove_all(dir_ / "local");
         EXPECT_TRUE(services_gone()) << "the service outlived the shell";
     }
+}
+
+TEST_F(LaunchOrderTest, ASecondStartOnTheSameDataBringsTheOpenAppForwardAndEndsQuietly) {
+    ::setenv("FAKE_SERVICE_MODE", "folder_in_use", 1);
+    RecordingBackend backend;
+    backend.open_app_shown = true;
+    backend.on_prepare = [&] {
+        window_prepared_.raise();
+        return Status{};
+    };
+    EXPECT_EQ(run_shell(backend, steps()), 0);
+    EXPECT_EQ(backend.log, (std::vector<std::string>{"prepare", "menu", "bring forward", "exit 0"}));
+    EXPECT_EQ(backend.error_text, "");
+    EXPECT_FALSE(fs::exists(dir_ / "local" / "quillora" / "crash.log"));
+    EXPECT_TRUE(services_gone()) << "the service outlived the shell";
 }
 
 TEST_F(LaunchOrderTest, ClosingWhileTheServiceStartsEndsAtOnceAndTakesTheServiceAlong) {

@@ -39,6 +39,10 @@ public:
 
     // Modal error box without owner window; returns once dismissed.
     virtual void show_error_box(const std::string& title, const std::string& text) = 0;
+
+    // Brings the window of another running copy of the app to the front, restored if it was
+    // minimised; false when no such window is found.
+    virtual bool bring_open_app_forward() = 0;
 };
 
 }  // namespace quillora

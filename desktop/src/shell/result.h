@@ -15,6 +15,8 @@ struct Failure {
     // True when the writer can settle it alone (the app is open already): the message is
     // the whole story, with no crash log and no request to report it.
     bool not_a_fault = false;
+    // True when another copy of the app holds the data: its window is what the writer wants.
+    bool open_elsewhere = false;
 
     bool operator==(const Failure&) const = default;
 };

@@ -24,6 +24,13 @@ long long elapsed_ms(Clock::time_point since) {
 }
 
 void fail_startup(Backend& backend, const Failure& failure) {
+    // A second start on the same data is the writer looking for the app: its window is the
+    // answer, and a message is left only for when that window cannot be found.
+    if (failure.open_elsewhere && backend.bring_open_app_forward()) {
+        std::cerr << "[quillora] the app is open already; its window was brought forward\n";
+        backend.request_exit(0);
+        return;
+    }
     if (failure.not_a_fault) {
         backend.show_error_box(kFailureTitle, failure.message);
     } else {

@@ -133,7 +133,7 @@ Result<LaunchedService> launch_service(ServiceChild& service, const LaunchSteps&
             return LaunchedService{port.value(), ready.value()};
         }
         if (trail->exit_code() == kServiceDataFolderInUseExit) {
-            return Failure{messages::data_folder_in_use(), false, /*not_a_fault=*/true};
+            return Failure{messages::data_folder_in_use(), false, /*not_a_fault=*/true, /*open_elsewhere=*/true};
         }
         // A port that looked free but was not (another program's socket, taken a moment
         // later) costs one more try on the next port, not the start.

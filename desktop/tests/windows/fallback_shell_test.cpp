@@ -225,5 +225,39 @@ TEST(PortableShell, KeepsItsLogProfileAndArticlesBesideItself) {
     fs::remove_all(dir);
 }
 
+// A second start on the same data is the writer looking for the app: the open app's window
+// comes back from the taskbar and the second copy ends without a message.
+TEST(SecondStart, BringsTheOpenAppForwardAndEndsQuietly) {
+    const fs::path dir = lay_out("second-start");
+    FakeEdge edge(dir);
+    Environment env = test_shell_environment(dir);
+    env.push_back({"QUILLORA_FAKE_EDGE_LOG", path_text(dir / "edge.txt")});
+
+    ShellRun first;
+    start(first, dir / "quillora.exe", env);
+    const HWND window = wait_for_fallback_window(first.process->id(), 60);
+    ASSERT_NE(window, nullptr) << first.text();
+    ShowWindow(window, SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(window));
+
+    ShellRun second;
+    start(second, dir / "quillora.exe", env);
+    for (int i = 0; i < 600 && !second.exit_code; ++i) Sleep(100);
+    second.drain.join();
+    EXPECT_EQ(second.exit_code, 0) << second.text();
+    EXPECT_TRUE(second.seen("its window was brought forward")) << second.text();
+    EXPECT_FALSE(second.seen("(dialog)")) << second.text();
+    EXPECT_FALSE(IsIconic(window));
+    EXPECT_TRUE(IsWindowVisible(window));
+    second.process.reset();
+
+    PostMessageW(window, WM_COMMAND, kFallbackQuit, 0);
+    for (int i = 0; i < 100 && !first.exit_code; ++i) Sleep(100);
+    first.drain.join();
+    EXPECT_EQ(first.exit_code, 0) << first.text();
+    first.process.reset();
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace quillora::win32

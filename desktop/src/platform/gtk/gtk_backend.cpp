@@ -398,6 +398,10 @@ void GtkBackend::show_error_box(const std::string& title, const std::string& tex
     gtk_widget_destroy(dialog);
 }
 
+// The other copy's window belongs to another program on this display, which GTK does not
+// reach; the message says where to look instead.
+bool GtkBackend::bring_open_app_forward() { return false; }
+
 Status GtkBackend::set_window_title(const std::string& title) {
     if (window_ == nullptr) return Failure{"窗口不存在：main"};
     gtk_window_set_title(GTK_WINDOW(window_), title.c_str());

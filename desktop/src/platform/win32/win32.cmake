@@ -17,6 +17,7 @@ add_library(quillora_win32 STATIC
   ${_win32}/browser_launch.cpp
   ${_win32}/close_messages.cpp
   ${_win32}/fallback_window.cpp
+  ${_win32}/open_app_window.cpp
   ${_win32}/webview2_host.cpp
   ${_win32}/webview2_loader.cpp
   ${_win32}/webview2_runtime.cpp

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "platform/win32/browser_launch.h"
+#include "platform/win32/open_app_window.h"
 #include "platform/win32/win_error.h"
 #include "shell/browser_fallback.h"
 #include "shell/crash_report.h"
@@ -478,6 +479,15 @@ void Win32Backend::show_error_box(const std::string& title, const std::string& t
     }
     MessageBoxW(nullptr, wide_from_utf8(text).c_str(), wide_from_utf8(title).c_str(),
                 MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+// The other copy shows either its main window or, without a web view, the small window that
+// sends the writer to the browser.
+bool Win32Backend::bring_open_app_forward() {
+    const HWND other = open_app_window({kWindowClass, kFallbackWindowClass});
+    if (other == nullptr) return false;
+    bring_forward(other);
+    return true;
 }
 
 Status Win32Backend::set_window_title(const std::string& title) {

@@ -42,6 +42,7 @@ public:
     void post(std::function<void()> call) override;
     void evaluate_script(const std::string& window_label, const std::string& script) override;
     void show_error_box(const std::string& title, const std::string& text) override;
+    bool bring_open_app_forward() override;
 
     Status set_window_title(const std::string& title) override;
     Status toggle_maximize() override;
