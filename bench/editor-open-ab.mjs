@@ -29,7 +29,6 @@ async function openOnce(browser, url, article) {
     await page.goto(url);
     await page.locator('.home-card').first().waitFor();
     await page.evaluate(() => localStorage.removeItem('quillora:last-view'));
-    await page.waitForFunction(() => true);
     const arg = { chapters: article.chapters, marker: article.lastMarker };
     await watchInPage(page, fullTextShown, arg);
     await watchLongTasks(page);

@@ -51,24 +51,17 @@ function mainThreadWork(events, from, to) {
     if (!isTask(task)) continue;
     busy += task.dur;
     if (task.dur > LONG_MS * 1000) longTasks.push({ ts: task.ts, dur: task.dur, at: (task.ts - from) / 1000 });
-    if (process.env.TASKS && task.dur > 3_000) tasks.push({ at: (task.ts - from) / 1000, dur: task.dur / 1000, what: whatTaskDid(onMain, i) });
     // What a task did, by the spans inside it (nested tasks are part of it).
     const inside = [];
     for (let j = i + 1; j < onMain.length && onMain[j].ts < task.ts + task.dur; j++) {
       if (isTask(onMain[j])) continue;
       inside.push(onMain[j]);
     }
+    if (process.env.TASKS && task.dur > 3_000) tasks.push({ at: (task.ts - from) / 1000, dur: task.dur / 1000, what: biggestSpans(inside, 5) });
     if (task.dur > longest) {
       longest = task.dur;
       // The longest task's biggest spans, to tell what held the page up.
-      const spans = new Map();
-      for (const e of inside) spans.set(e.name, (spans.get(e.name) ?? 0) + e.dur);
-      longestTask = {
-        ts: task.ts,
-        dur: task.dur,
-        at: (task.ts - from) / 1000,
-        top: [...spans].sort((a, b) => b[1] - a[1]).slice(0, 6).map(([n, d]) => `${n} ${(d / 1000).toFixed(0)}`).join(', '),
-      };
+      longestTask = { ts: task.ts, dur: task.dur, at: (task.ts - from) / 1000, top: biggestSpans(inside, 6) };
     }
     while (i + 1 < onMain.length && onMain[i + 1].ts < task.ts + task.dur && isTask(onMain[i + 1])) i++;
     let accounted = 0;
@@ -95,19 +88,17 @@ function mainThreadWork(events, from, to) {
   return { busy: ms(busy), longest: ms(longest), longestTask, longTasks, tasks, byKind: Object.fromEntries(Object.entries(byKind).map(([k, v]) => [k, ms(v)])) };
 }
 
-/** The biggest spans inside main-thread task `i`, naming the function or event a script ran for. */
-function whatTaskDid(onMain, i) {
-  const task = onMain[i];
+/** The `n` biggest of a task's spans, naming the function or event a script ran for. */
+function biggestSpans(inside, n) {
   const spans = new Map();
-  for (let j = i + 1; j < onMain.length && onMain[j].ts < task.ts + task.dur; j++) {
-    const e = onMain[j];
+  for (const e of inside) {
     const data = e.args?.data;
     const name = ['FunctionCall', 'TimerFire', 'EventDispatch'].includes(e.name)
       ? `${e.name}(${data?.functionName || data?.type || data?.url?.split('/').pop() || ''})`
       : e.name;
     spans.set(name, (spans.get(name) ?? 0) + e.dur);
   }
-  return [...spans].sort((a, b) => b[1] - a[1]).slice(0, 5).map(([n, d]) => `${n} ${(d / 1000).toFixed(0)}`).join(', ');
+  return [...spans].sort((a, b) => b[1] - a[1]).slice(0, n).map(([name, d]) => `${name} ${(d / 1000).toFixed(0)}`).join(', ');
 }
 
 async function traceOpening(browser, url, article) {

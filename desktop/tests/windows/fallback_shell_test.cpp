@@ -91,6 +91,13 @@ HWND wait_for_fallback_window(long pid, int seconds) {
     return nullptr;
 }
 
+// The shell's test environment with the fake Edge's record kept in `dir`.
+Environment edge_environment(const fs::path& dir) {
+    Environment env = test_shell_environment(dir);
+    env.push_back({"QUILLORA_FAKE_EDGE_LOG", path_text(dir / "edge.txt")});
+    return env;
+}
+
 // What the fake Edge recorded, once it has (it runs on its own beside the shell).
 std::string edge_record(const fs::path& file) {
     std::string text;
@@ -128,9 +135,8 @@ TEST_P(FallbackShell, OpensTheAppInEdgeAndRunsUntilQuit) {
     const fs::path dir = lay_out("fallback");
     FakeEdge edge(dir);
     if (c.runtime != nullptr) fs::copy_file(QUILLORA_FAKE_RUNTIME_DLL, dir / L"WebView2Loader.dll");
-    Environment env = test_shell_environment(dir);
-    env.insert(env.end(), {{"QUILLORA_FAKE_EDGE_LOG", path_text(dir / "edge.txt")},
-                           {"QUILLORA_TEST_WEBVIEW2_DEADLINE_MS", "2000"},
+    Environment env = edge_environment(dir);
+    env.insert(env.end(), {{"QUILLORA_TEST_WEBVIEW2_DEADLINE_MS", "2000"},
                            {"QUILLORA_FAKE_WEBVIEW2_MODE", c.runtime ? utf8_from_wide(c.runtime) : ""}});
 
     ShellRun run;
@@ -190,11 +196,9 @@ TEST(PortableShell, KeepsItsLogProfileAndArticlesBesideItself) {
     const fs::path dir = lay_out("portable");
     FakeEdge edge(dir);
     std::ofstream(dir / "portable") << "";
-    Environment env = test_shell_environment(dir);
-    env.push_back({"QUILLORA_FAKE_EDGE_LOG", path_text(dir / "edge.txt")});
 
     ShellRun run;
-    start(run, dir / "quillora.exe", env);
+    start(run, dir / "quillora.exe", edge_environment(dir));
     const HWND window = wait_for_fallback_window(run.process->id(), 60);
     ASSERT_NE(window, nullptr) << run.text();
     const std::string recorded = edge_record(dir / "edge.txt");
@@ -230,8 +234,7 @@ TEST(PortableShell, KeepsItsLogProfileAndArticlesBesideItself) {
 TEST(SecondStart, BringsTheOpenAppForwardAndEndsQuietly) {
     const fs::path dir = lay_out("second-start");
     FakeEdge edge(dir);
-    Environment env = test_shell_environment(dir);
-    env.push_back({"QUILLORA_FAKE_EDGE_LOG", path_text(dir / "edge.txt")});
+    const Environment env = edge_environment(dir);
 
     ShellRun first;
     start(first, dir / "quillora.exe", env);

@@ -1,6 +1,6 @@
 #include "platform/win32/open_app_window.h"
 
-#include <string>
+#include <cwchar>
 
 namespace quillora::win32 {
 namespace {
@@ -21,7 +21,7 @@ BOOL CALLBACK consider(HWND window, LPARAM context) {
     wchar_t name[64] = {};
     if (GetClassNameW(window, name, 64) == 0) return TRUE;
     for (const wchar_t* wanted : search.classes) {
-        if (std::wstring(name) == wanted) {
+        if (std::wcscmp(name, wanted) == 0) {
             search.found = window;
             return FALSE;
         }

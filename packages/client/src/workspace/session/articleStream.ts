@@ -5,7 +5,7 @@
 import { t } from '../../core/i18n';
 import { StreamRecordError, readLineRecords } from '../../core/lineRecords';
 import { NETWORK_ERROR, RPC_TIMEOUT_MS, buildHeaders, notifyResponse, pluginHandledError } from '../../core/rpc';
-import type { VersionListReply } from '../stores/splitPage';
+import { versionsOf, type VersionListReply } from '../stores/splitPage';
 import type { Article, Attachment, Chapter, Paragraph } from '../types';
 import { versionCount } from '../versionCount';
 
@@ -145,7 +145,8 @@ export function recordEvent(record: Record<string, unknown>): ArticleStreamEvent
 
 function countVersions(replies: Record<string, VersionListReply>): void {
   for (const reply of Object.values(replies)) {
-    const versions = Array.isArray(reply) ? reply : reply?.versions;
+    // Whatever came in place of a list (null, a number) is left for the stores to refuse.
+    const versions = reply === null || typeof reply !== 'object' ? undefined : versionsOf(reply);
     if (!Array.isArray(versions)) continue;
     // Only version objects: a damaged entry must not stop the reading here.
     for (const version of versions) if (typeof version === 'object' && version !== null) versionCount(version);

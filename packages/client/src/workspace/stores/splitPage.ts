@@ -8,6 +8,11 @@ export interface VersionWindow {
 /** A version list as the service sends it, or with its own has-more answer. */
 export type VersionListReply = Version[] | { versions: Version[]; hasMore?: boolean };
 
+/** The versions of a list reply, whichever form it came in. */
+export function versionsOf(reply: VersionListReply): Version[] {
+  return Array.isArray(reply) ? reply : reply.versions;
+}
+
 /**
  * Turns the reply of a `limit` (pageSize + 1) version list into what the editor holds: at most
  * `pageSize` newest versions, plus the current one after them when it is older. A reply that
@@ -16,7 +21,7 @@ export type VersionListReply = Version[] | { versions: Version[]; hasMore?: bool
  * whether the history ends there.
  */
 export function splitPage(reply: VersionListReply, pageSize: number, currentId: string): VersionWindow {
-  const raw = Array.isArray(reply) ? reply : reply.versions;
+  const raw = versionsOf(reply);
   const seen = new Set<string>();
   const versions = raw.filter((v) => !seen.has(v.id) && seen.add(v.id));
   const at = currentId === '' ? -1 : versions.findIndex((v) => v.id === currentId);
