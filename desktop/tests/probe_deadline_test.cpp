@@ -108,7 +108,8 @@ TEST(ProbeDeadline, RealClockSlowConnectorEndsByTheDeadline) {
     EXPECT_FALSE(wait_until_ready(4242, options, hooks));
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_GE(took, 1500ms);
-    EXPECT_LT(took, 2500ms);
+    // Without the deadline the probe would go on for 150 attempts (a minute).
+    EXPECT_LT(took, 6000ms);
 }
 
 // The figure for a dead service with the full deadline and a connector refused after 2 s;

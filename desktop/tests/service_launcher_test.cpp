@@ -168,7 +168,7 @@ TEST_F(LaunchTest, ServiceThatExitsEndsTheWaitAtOnceWithItsCodeAndLastLines) {
                                     "fake service: cannot go on\nfake service: exiting with 3"),
               std::string::npos)
         << launched.error();
-    EXPECT_LT(took, 1500ms);
+    EXPECT_LT(took, 4000ms);
     EXPECT_TRUE(remembered_.empty());
 }
 

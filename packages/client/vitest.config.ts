@@ -9,5 +9,9 @@ export default defineConfig({
     include: ['src/**/*.test.{ts,tsx}'],
     setupFiles: ['src/core/test/setup.ts'],
     restoreMocks: true,
+    // Safety nets, not measures: a busy machine renders the heavier pages slowly, and a test
+    // that fails only when the machine is busy tells nothing about the code.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
   },
 });

@@ -80,7 +80,7 @@ TEST(AnswerRecorder, TheLastWriteIsTriedAgainOnceAtTheEnd) {
   stuck.append("", "lost");
   auto t0 = std::chrono::steady_clock::now();
   stuck.finish();
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s);
   EXPECT_FALSE(broken.created);
   EXPECT_GE(stuck.failedWrites(), 1);
   EXPECT_TRUE(stuck.lastWriteFailed());

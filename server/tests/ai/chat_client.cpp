@@ -91,16 +91,14 @@ ChatReply postChat(int port, const json& request, const std::function<bool(const
   return reply;
 }
 
-BackgroundChat startChat(int port, const json& request, std::chrono::milliseconds wait) {
+BackgroundChat startChat(int port, const json& request, int contentEvents, std::chrono::milliseconds wait) {
   auto firstEvent = std::make_shared<std::promise<void>>();
-  auto signalled = std::make_shared<bool>(false);
+  auto seen = std::make_shared<int>(0);
   BackgroundChat chat;
   chat.reply = std::async(std::launch::async, [=] {
-    return postChat(port, request, [=](const json&) {
-      if (!*signalled) {
-        *signalled = true;
+    return postChat(port, request, [=](const json& ev) {
+      if (*seen < contentEvents && (ev.contains("content") || contentEvents <= 1) && ++*seen == contentEvents)
         firstEvent->set_value();
-      }
       return true;
     });
   });

@@ -34,7 +34,8 @@ struct BackgroundChat {
   std::future<ChatReply> reply;
   bool started = false;
 };
-BackgroundChat startChat(int port, const nlohmann::json& request,
-                         std::chrono::milliseconds wait = std::chrono::seconds(5));
+// Started once `contentEvents` pieces of the answer have arrived; `wait` is only a safety net.
+BackgroundChat startChat(int port, const nlohmann::json& request, int contentEvents = 1,
+                         std::chrono::milliseconds wait = std::chrono::minutes(2));
 
 }  // namespace quillora::test

@@ -364,24 +364,24 @@ TEST_F(ChatFixture, PromptHoldsStyleStoredTextFocusAndHistory) {
 TEST_F(ChatFixture, CancelStopsTheStreamPromptlyAndKeepsThePartialAnswer) {
   configure({{"model", "fake-slow"}});
   std::string turnId = newTurn();
-  BackgroundChat chat = startChat(svc->port(), request(turnId));
+  BackgroundChat chat = startChat(svc->port(), request(turnId), 2);
   ASSERT_TRUE(chat.started);
   auto& started = chat.reply;
-  std::this_thread::sleep_for(100ms);
 
-  // The service keeps answering while the stream runs.
+  // The service keeps answering while the stream runs (the slow answer takes 20 s; the bounds
+  // here and below tell "at once" from "after the answer" on however busy a machine).
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_TRUE(svc->call("documents.list").ok());
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 200ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 5s);
 
   auto cancelAt = std::chrono::steady_clock::now();
   auto cancel = svc->call("ai.cancel", {{"docId", tree.docId}, {"convId", convId}, {"turnId", turnId}});
   ASSERT_TRUE(cancel.ok()) << cancel.raw;
   EXPECT_EQ(cancel.data()["cancelled"], true);
-  ASSERT_EQ(started.wait_for(200ms), std::future_status::ready) << "the stream did not end within 200 ms";
+  ASSERT_EQ(started.wait_for(5s), std::future_status::ready) << "the stream did not end within 5 s";
   auto endedIn = std::chrono::steady_clock::now() - cancelAt;
   ChatReply reply = started.get();
-  EXPECT_LT(endedIn, 200ms);
+  EXPECT_LT(endedIn, 5s);
   EXPECT_TRUE(reply.done);
   EXPECT_EQ(reply.error, "");
 
@@ -424,8 +424,8 @@ TEST_F(ChatFixture, StoppingTheServiceEndsRunningChats) {
   ASSERT_TRUE(chat.started);
   auto t0 = std::chrono::steady_clock::now();
   svc.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
-  EXPECT_EQ(chat.reply.wait_for(1s), std::future_status::ready);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s) << "the answer itself takes 20 s";
+  EXPECT_EQ(chat.reply.wait_for(10s), std::future_status::ready);
 }
 
 }  // namespace

@@ -23,7 +23,9 @@ struct HttpResult {
 // Nothing when the exchange failed or took longer than the time limit.
 class HttpClient {
  public:
-  explicit HttpClient(int port, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // The timeout is a safety net for a hung service, never what a test measures: a busy machine
+  // under sanitizers imports 2,000,000 characters in over 10 s.
+  explicit HttpClient(int port, std::chrono::milliseconds timeout = std::chrono::minutes(3));
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;

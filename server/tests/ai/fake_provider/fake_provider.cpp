@@ -225,9 +225,10 @@ void FakeProvider::chat(const HttpRequest& req, HttpResponse& res) {
   if (auto shaped = shapeScript(model)) {
     script = std::move(*shaped);
   } else if (model == "fake-novel" || model == "fake-novel-slow") {
-    // In pieces of a few characters, as providers stream; the slow one waits 300 ms first.
+    // In pieces of a few characters, as providers stream; the slow one waits a minute first,
+    // longer than any stop may take, and gives up the wait when the service stops asking.
     std::string text = novel_.reply(body);
-    if (model == "fake-novel-slow") script.push_back(pause(300ms));
+    if (model == "fake-novel-slow") script.push_back(pause(60s));
     for (std::size_t at = 0; at < text.size();) {
       std::size_t n = std::min<std::size_t>(48, text.size() - at);
       while (at + n < text.size() && (static_cast<unsigned char>(text[at + n]) & 0xC0) == 0x80) ++n;

@@ -39,7 +39,7 @@
 //   fake-long-think       reasoning_content every 50 ms for 30 s, then "Finally."
 //   fake-novel            the whole-novel review: chapter passes answered from the chapter's text,
 //                         the final pass from the story memory it was sent (novel_script.h)
-//   fake-novel-slow       the same, each reply after 300 ms (for stopping a run)
+//   fake-novel-slow       the same, each reply after a minute (for stopping a run)
 //   any other model       HTTP 404 "model does not exist"
 //
 // The service's own limits can be shortened for such tests with QUILLORA_AI_FIRST_BYTE_TIMEOUT_MS and
