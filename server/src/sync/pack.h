@@ -30,11 +30,11 @@ SyncResult<EncodedPack> encodePack(std::vector<PackRecord> records, const DataKe
 // The longest pack file the limits allow: a caller can refuse a longer file before reading it.
 std::size_t maxPackFileBytes(const PackLimits& limits = {});
 
-// The records of a pack read back under `name`. Past its length, the name is checked first: bytes that do not
-// hash to it (a torn or damaged copy, or a file under another pack's name) are NameMismatch
-// and are never decrypted; a name that is not a hash at all is Malformed. Then as
-// openPackPayload, decompressFrame and parseRecords say. TooLarge for a file longer than
-// maxPackFileBytes, before it is even hashed.
+// The records of a pack read back under `name`. A name that is not a hash is Malformed; a
+// file longer than maxPackFileBytes is TooLarge before it is even hashed. Then the name is
+// checked before anything else: bytes that do not hash to it (a torn or damaged copy, or a
+// file under another pack's name) are NameMismatch and are never decrypted. Then as
+// openPackPayload, decompressFrame and parseRecords say.
 SyncResult<std::vector<PackRecord>> decodePack(std::string_view name, std::string_view bytes, const DataKey& key,
                                                const PackLimits& limits = {});
 
