@@ -4,8 +4,7 @@ import { showErrorToast } from '../../core/ui/toast';
 import { useAttachmentStore } from '../stores/attachmentStore';
 import { useChapterStore } from '../stores/chapterStore';
 import { useParagraphDraftStore } from '../stores/paragraphDraftStore';
-import { useParagraphStore } from '../stores/paragraphStore';
-import type { Paragraph } from '../types';
+import { keepChangedParagraphs, useParagraphStore } from '../stores/paragraphStore';
 import { STREAMED_ACTION, articleSource, type ArticleLoadReply } from './articleStream';
 import { runPool } from './runPool';
 import { loadDraftSnapshots } from './snapshots';
@@ -65,26 +64,6 @@ export async function loadArticleBatched(
   useAttachmentStore.getState().applyLoaded(docId, reply.attachments ?? [], reply.attachmentDrafts ?? {}, attachmentsFrom);
   markOpening('open:stores-filled');
   return true;
-}
-
-/**
- * The reply's paragraph lists, except that a paragraph whose versions were saved, deleted or
- * chosen here after the request left keeps the record held here: the reply's current version
- * would be older than the one the writer just made current.
- */
-export function keepChangedParagraphs(
-  fromReply: Record<string, Paragraph[]>,
-  held: Record<string, Paragraph[]>,
-  changed: (paragraphId: string) => boolean,
-): Record<string, Paragraph[]> {
-  const out: Record<string, Paragraph[]> = {};
-  for (const [chapterId, list] of Object.entries(fromReply)) {
-    const heldList = held[chapterId];
-    out[chapterId] = heldList
-      ? list.map((p) => (changed(p.id) ? (heldList.find((h) => h.id === p.id) ?? p) : p))
-      : list;
-  }
-  return out;
 }
 
 /**
