@@ -1,6 +1,7 @@
 import { useEffect, useReducer, useRef } from 'react';
 import { useT } from '../../core/i18n';
 import { useUiStore } from '../../core/layout/uiStore';
+import { isComposingKey } from '../../core/ui/composition';
 import { Icon } from '../../core/ui/Icon';
 import { Spinner } from '../../core/ui/Spinner';
 import { showToast } from '../../core/ui/toast';
@@ -210,7 +211,7 @@ export function ManuscriptSearch({ docId, template, unsavedTargetKey, onSelectPa
           aria-label={t('search.placeholder')}
           onChange={(e) => send({ type: 'INPUT', query: e.target.value })}
           onKeyDown={(e) => {
-            if (e.key === 'Escape') send({ type: 'CLEAR' });
+            if (e.key === 'Escape' && !isComposingKey(e)) send({ type: 'CLEAR' });
           }}
         />
         {active && (

@@ -1,4 +1,5 @@
 import { useT } from '../../core/i18n';
+import { isComposingKey } from '../../core/ui/composition';
 import { Button } from '../../core/ui/Button';
 import { Spinner } from '../../core/ui/Spinner';
 import type { ReplaceEvent, ReplaceState } from './replaceMachine';
@@ -65,7 +66,7 @@ export function ReplaceBar({ state, send, canReplace, onReplace }: ReplaceBarPro
           aria-label={t('replace.placeholder')}
           onChange={(e) => send({ type: 'REPLACEMENT_TYPED', text: e.target.value })}
           onKeyDown={(e) => {
-            if (e.key === 'Enter' && !e.nativeEvent.isComposing && canReplace) onReplace();
+            if (e.key === 'Enter' && !isComposingKey(e) && canReplace) onReplace();
           }}
         />
       </div>
