@@ -59,7 +59,13 @@ export const zh: Record<string, string> = {
   'editor.saveAndClose': '保存并关闭',
   'editor.unsavedCloseHint': '当前内容尚未保存，是否保存后再关闭窗口？',
   'editor.snapshotFailed': '未保存的文字没能备份（服务没有接收，本机存储也已满），请尽快保存',
-  'editor.snapshotsLoadFailed': '没能读取上次未保存的文字，之前输入但未保存的内容可能不会恢复；文章本身不受影响',
+  'editor.snapshotsLoadFailed': '没能读取上次未保存的文字；读到之前段落和附件不能编辑，以免覆盖它。可在编辑框上方重试。',
+  'editor.snapshotsUnread': '上次未保存的文字没能读取。读到之前这里不能编辑，以免覆盖它。',
+  'editor.replacing': '正在全文替换，这里的文字会随之更新；替换完成前不能输入。',
+  'editor.baseMoved': '你编辑时，这里的文字已在别处改动（例如全文替换），改动后的文字已是当前版本。框中仍是你的文字，尚未保存。',
+  'editor.keepMine': '保存我的文字为新版本',
+  'editor.takeTheirs': '放弃我的，改用当前版本',
+  'editor.baseMovedSave': '这段文字在你编辑时已在别处改动，请先在编辑框上方选择保留哪一份。',
   'settings.prefsSaveFailed': '界面设置没能保存到程序中，下次启动可能恢复为原样',
 
   'ai.assistant': 'AI 助手',
@@ -277,6 +283,7 @@ export const zh: Record<string, string> = {
   'replace.namesJoin': '」「',
   'replace.done': '已替换 {n} 处。',
   'replace.skipped': '{n} 处在搜索后已被修改或删除，未替换；请重新搜索后再试。',
+  'replace.skippedUnsaved': '「{names}」有未保存的修改，未替换；请先保存或放弃后再替换。',
   'replace.nothingSelected': '请至少选择一处。',
   'replace.running': '正在替换...',
 

@@ -352,8 +352,12 @@ export default function DocumentEditPage() {
           editable={view.isEditable}
           hasView={view.selectionContext !== null}
           contentLoading={dm.contentLoading}
-          loadFailed={dm.loadFailed}
+          loadFailure={dm.loadFailure}
           onRetryLoad={dm.retryLoad}
+          replacing={dm.replacing}
+          baseMoved={dm.baseMoved}
+          onKeepMine={dm.keepMine}
+          onTakeTheirs={dm.discard}
           content={dm.content}
           onChange={dm.handleChange}
           displayContent={dm.displayContent}

@@ -50,6 +50,7 @@ export function ReplaceBar({ state, send, canReplace, onReplace }: ReplaceBarPro
       <div className="ms-status" role="status" data-testid="replace-done">
         {t('replace.done', { n: phase.replaced })}
         {phase.skipped > 0 && ` ${t('replace.skipped', { n: phase.skipped })}`}
+        {phase.unsaved.length > 0 && ` ${t('replace.skippedUnsaved', { names: phase.unsaved.join(t('replace.namesJoin')) })}`}
       </div>
     );
   }

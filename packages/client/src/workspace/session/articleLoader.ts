@@ -67,8 +67,9 @@ export async function loadArticleBatched(
 }
 
 /**
- * The article's unsaved text. When it cannot be read the article still opens, and the writer
- * is told that text typed earlier may not be offered.
+ * The article's unsaved text. When it cannot be read the article still opens, the writer is
+ * told, and no paragraph or attachment opens for typing until a retry (`retryLoad` of the
+ * editor) reads it: a keystroke's snapshot would write over text never offered.
  */
 export async function loadSnapshotsOf(docId: string): Promise<void> {
   try {

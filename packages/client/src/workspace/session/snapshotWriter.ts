@@ -102,15 +102,21 @@ export function createSnapshotWriter(onWriteFailed: () => void, delayMs = SNAPSH
     },
     /**
      * After a successful save of `savedText`: when the editor holds exactly that text, its
-     * snapshots (waiting and stored) are spent. Newer text typed meanwhile keeps its snapshot.
+     * snapshots (waiting and stored) are spent. Newer text typed meanwhile keeps its snapshot,
+     * now on `typedOn`, the version the save made (the service takes none on an older one).
      */
-    settle(docId: string, key: string, savedText: string, clean: boolean) {
+    settle(docId: string, key: string, savedText: string, clean: boolean, typedOn: string) {
       const samePending = pending?.docId === docId && pending.key === key;
       if (samePending && (clean || pending!.text === savedText)) {
         stopTimer();
         pending = null;
       }
-      if (samePending && pending) return;
+      const waiting = lanes.get(`${docId}\n${key}`)?.next;
+      if (waiting?.kind === 'put' && waiting.text !== savedText) waiting.baseVersionId = typedOn;
+      if (samePending && pending) {
+        pending.baseVersionId = typedOn;
+        return;
+      }
       const stored = getDraftSnapshot(docId, key);
       if (stored && (clean || stored.content === savedText)) enqueue(docId, key, { kind: 'drop' });
     },
