@@ -277,6 +277,29 @@ describe('snapshots of unsaved text', () => {
   });
 });
 
+describe('a window about to close', () => {
+  it('hears that the snapshot requests are answered only once the discarded text is dropped', async () => {
+    const held = deferred<unknown>();
+    const hook = await bootAt('p1');
+    const put = rpc.handlers['snapshots.put'];
+    rpc.handlers['snapshots.put'] = (p) => held.promise.then(() => put(p));
+    type(hook, 'not wanted');
+    hook.result.current.flushSnapshot();
+    act(() => hook.result.current.discard());
+    let settled = false;
+    void hook.result.current.snapshotsSettled().then(() => (settled = true));
+    await act(async () => {});
+    expect(settled).toBe(false);
+    await act(async () => held.resolve(null));
+    await waitFor(() => expect(settled).toBe(true));
+    expect(rpc.calls.filter((c) => c.action.startsWith('snapshots.') && c.action !== 'snapshots.get').map((c) => c.action)).toEqual([
+      'snapshots.put',
+      'snapshots.drop',
+    ]);
+    expect(service.snapshots.get('p:p1')).toBeUndefined();
+  });
+});
+
 describe('saving', () => {
   it('creates a version, removes the snapshot and clears dirty', async () => {
     const hook = await bootAt('p1');

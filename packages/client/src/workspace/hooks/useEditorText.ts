@@ -213,6 +213,7 @@ export function useEditorText({ docId, selection, editingAttachmentId }: EditorT
     if (tgt) writer.discard(id, tgt.key);
     send({ type: 'discarded' });
   }, [send, writer]);
+  const snapshotsSettled = useCallback(() => writer.settled(), [writer]);
   const flushSnapshot = useCallback(() => writer.flush(), [writer]);
 
   const actions = useMemo(
@@ -242,6 +243,7 @@ export function useEditorText({ docId, selection, editingAttachmentId }: EditorT
     retryLoad,
     discard,
     flushSnapshot,
+    snapshotsSettled,
     handleDraftSelect: actions.select,
     handleDraftDelete: actions.remove,
     handleDraftsDelete: actions.removeMany,

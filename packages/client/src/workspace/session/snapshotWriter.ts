@@ -28,6 +28,14 @@ export function createSnapshotWriter(onWriteFailed: () => void, delayMs = SNAPSH
   let timer: ReturnType<typeof setTimeout> | null = null;
   let failing = false;
   const lanes = new Map<string, Lane>();
+  let waiters: (() => void)[] = [];
+  const idle = () => [...lanes.values()].every((lane) => !lane.busy && !lane.next);
+  const wake = () => {
+    if (!idle()) return;
+    const woken = waiters;
+    waiters = [];
+    for (const resolve of woken) resolve();
+  };
 
   const laneOf = (docId: string, key: string) => {
     const id = `${docId}\n${key}`;
@@ -57,6 +65,7 @@ export function createSnapshotWriter(onWriteFailed: () => void, delayMs = SNAPSH
     void run.finally(() => {
       lane.busy = false;
       pump(docId, key, lane);
+      wake();
     });
   };
 
@@ -127,6 +136,14 @@ export function createSnapshotWriter(onWriteFailed: () => void, delayMs = SNAPSH
         pending = null;
       }
       enqueue(docId, key, { kind: 'drop' });
+    },
+    /**
+     * Resolves once every write and drop on its way has been answered (a failed one too), for a
+     * window about to close: closing would cut them off. Text still waiting for its pause is not
+     * sent by this; `flush` does that.
+     */
+    settled(): Promise<void> {
+      return idle() ? Promise.resolve() : new Promise((resolve) => waiters.push(resolve));
     },
   };
 }
