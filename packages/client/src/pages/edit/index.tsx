@@ -380,6 +380,7 @@ export default function DocumentEditPage() {
           saving={saving}
           onSave={doSave}
           viewTitle={view.viewingFullText ? t('sidebar.fulltext') : (chapterTitle(view.viewingChapterId ?? undefined) ?? '')}
+          viewKey={view.viewingFullText ? 'fulltext' : `chapter:${view.viewingChapterId ?? ''}`}
         />
       }
       ai={!assistantShown ? <div className="ai-region" /> : aiRegion}

@@ -44,6 +44,8 @@ export interface EditorPanelProps {
   onSave: () => void;
   /** Title of a read-only view: the chapter title or the full-text label. */
   viewTitle: string;
+  /** Names the read-only view ("chapter:<id>", "fulltext"); titles may repeat. */
+  viewKey: string;
 }
 
 function ReviewButton() {
@@ -129,7 +131,7 @@ export const EditorPanel = memo(function EditorPanel(props: EditorPanelProps) {
     </>
   ) : (
     // Another view is another text, shown from its top and drawn again from its first slice.
-    <ReadOnlyText key={props.viewTitle} text={props.displayContent || t('common.empty')} />
+    <ReadOnlyText key={props.viewKey} text={props.displayContent || t('common.empty')} />
   );
 
   return (
