@@ -101,6 +101,8 @@ export const en: Record<string, string> = {
   'novel.chapterFailed': 'Reading {where} failed:',
   'novel.failed': 'The whole-book review failed:',
   'novel.retry': 'Retry',
+  'novel.chapterGone': '{where} was deleted or changed, so the reading cannot go on as planned. Estimate again to go on with the article as it is now; chapters already read are not read again.',
+  'novel.replan': 'Estimate again',
   'novel.done': 'The whole-book review is done (below); click a chapter link in it to open that place in the editor.',
   'ai.disclaimer':
     'This answer is provided by the AI editor and for reference only. Please verify carefully.',

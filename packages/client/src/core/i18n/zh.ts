@@ -99,6 +99,8 @@ export const zh: Record<string, string> = {
   'novel.chapterFailed': '{where}通读失败：',
   'novel.failed': '整书审阅失败：',
   'novel.retry': '重试',
+  'novel.chapterGone': '{where}已删除或改动，无法按原计划继续。重新估算后按文章现在的样子接着读，读过的章节不会重读。',
+  'novel.replan': '重新估算',
   'novel.done': '整书审阅已完成，见下方回答；点击其中的章节链接可在编辑器中打开该处。',
   'ai.disclaimer': '本回答由 AI 编辑提供，内容仅供参考，请仔细甄别',
   'ai.queued': '排队中…',
