@@ -668,6 +668,21 @@ describe('a version made elsewhere under unsaved text', () => {
     expect(rpc.count('paragraphDrafts.create')).toBe(0);
   });
 
+  it('made in another window: the service refuses its snapshot, the page fetches the new version and tells the writer', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const hook = await bootAt('p1');
+    // The service takes no snapshot on a version older than the current one.
+    const put = rpc.handlers['snapshots.put'];
+    rpc.handlers['snapshots.put'] = (p) =>
+      p.baseVersionId === service.drafts.p1[0].id ? put(p) : Promise.reject(new Error('这段文字已有更新的版本'));
+    service.drafts.p1.unshift(theirs);
+    type(hook, 'mine');
+    hook.result.current.flushSnapshot();
+    await waitFor(() => expect(hook.result.current).toMatchObject({ content: 'mine', baseMoved: true, activeCurrentDraftId: 'r1' }));
+    expect(await save(hook)).toBe(false);
+    expect(rpc.count('paragraphDrafts.create')).toBe(0);
+  });
+
   it('text typed during the writer\'s own save is backed up on the version that save made', async () => {
     const reply = deferred<unknown>();
     const hook = await bootAt('p1');

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { t } from '../../core/i18n';
+import { isNetworkError } from '../../core/rpc';
 import { markOpening } from '../../core/timingMarks';
 import { showErrorToast, showToast } from '../../core/ui/toast';
 import { loadSnapshotsOf } from '../session/articleLoader';
@@ -49,7 +50,19 @@ export function useEditorText({ docId, selection, editingAttachmentId }: EditorT
   const snapshots = useSnapshotReading((s) => s[docId]);
   const ready = versions.held && snapshots === 'read';
 
-  const writer = useMemo(() => createSnapshotWriter(() => showErrorToast(t('editor.snapshotFailed'))), []);
+  // A snapshot the service refused (not one it could not be reached for) may have been typed on
+  // a version another window replaced since: the target's record and versions are fetched
+  // afresh, and a text whose version moved is shown as such.
+  const writer = useMemo(
+    () =>
+      createSnapshotWriter(({ docId: id, key, err, first }) => {
+        if (first) showErrorToast(t('editor.snapshotFailed'));
+        const { docId: shownDoc, target: tgt } = latest.current;
+        if (isNetworkError(err) || !tgt || id !== shownDoc || key !== tgt.key) return;
+        tgt.refresh(id).catch((failure) => console.error('[snapshots] the refused target could not be fetched again', failure));
+      }),
+    [],
+  );
   useEffect(() => {
     const flushOnExit = () => writer.flushOnExit();
     window.addEventListener('pagehide', flushOnExit);

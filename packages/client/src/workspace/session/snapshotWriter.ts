@@ -19,11 +19,17 @@ interface Lane {
 }
 
 /**
+ * Told of each failed write; `first` is set for the first failure after a success, so that a
+ * failing service is reported once, not on every write.
+ */
+export type WriteFailed = (failure: { docId: string; key: string; err: unknown; first: boolean }) => void;
+
+/**
  * Writes the snapshot of typed text once typing pauses, and at once on `flush`. Per target,
  * writes never overlap and later ones replace waiting ones, so the service ends with the newest
- * text. A failing write is reported once until a write succeeds again.
+ * text.
  */
-export function createSnapshotWriter(onWriteFailed: () => void, delayMs = SNAPSHOT_DELAY_MS) {
+export function createSnapshotWriter(onWriteFailed: WriteFailed, delayMs = SNAPSHOT_DELAY_MS) {
   let pending: Typed | null = null;
   let timer: ReturnType<typeof setTimeout> | null = null;
   let failing = false;
@@ -57,7 +63,7 @@ export function createSnapshotWriter(onWriteFailed: () => void, delayMs = SNAPSH
             },
             (err) => {
               console.error('[snapshots] write failed', err);
-              if (!failing) onWriteFailed();
+              onWriteFailed({ docId, key, err, first: !failing });
               failing = true;
             },
           )
