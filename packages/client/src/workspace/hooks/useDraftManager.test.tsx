@@ -91,6 +91,23 @@ const save = async (hook: Hook) => {
   return saved;
 };
 
+/** Saves "one" and types "one two" while that save runs; `meanwhile` runs before it ends as version "n". */
+async function saveWhileTyping(hook: Hook, meanwhile: () => void = () => {}) {
+  const reply = deferred<unknown>();
+  rpc.handlers['paragraphDrafts.create'] = () => reply.promise;
+  type(hook, 'one');
+  let saving!: Promise<boolean>;
+  act(() => {
+    saving = hook.result.current.doSave();
+  });
+  type(hook, 'one two');
+  meanwhile();
+  await act(async () => {
+    reply.resolve({ id: 'n', content: 'one', timeCreated: iso(Date.now()) });
+    await saving;
+  });
+}
+
 let service: ReturnType<typeof fakeService>;
 let rpc: ReturnType<typeof fakeRpc>;
 beforeEach(() => {
@@ -331,20 +348,8 @@ describe('saving', () => {
   });
 
   it('typing during the save keeps the newer text dirty, and its snapshot', async () => {
-    const reply = deferred<unknown>();
     const hook = await bootAt('p1');
-    rpc.handlers['paragraphDrafts.create'] = () => reply.promise;
-    type(hook, 'one');
-    let saving!: Promise<boolean>;
-    act(() => {
-      saving = hook.result.current.doSave();
-    });
-    type(hook, 'one two');
-    hook.result.current.flushSnapshot();
-    await act(async () => {
-      reply.resolve({ id: 'n', content: 'one', timeCreated: iso(Date.now()) });
-      await saving;
-    });
+    await saveWhileTyping(hook, () => hook.result.current.flushSnapshot());
     await act(async () => {});
     expect(hook.result.current).toMatchObject({ dirty: true, content: 'one two' });
     expect(service.snapshots.get('p:p1')?.content).toBe('one two');
@@ -684,19 +689,8 @@ describe('a version made elsewhere under unsaved text', () => {
   });
 
   it('text typed during the writer\'s own save is backed up on the version that save made', async () => {
-    const reply = deferred<unknown>();
     const hook = await bootAt('p1');
-    rpc.handlers['paragraphDrafts.create'] = () => reply.promise;
-    type(hook, 'one');
-    let saving!: Promise<boolean>;
-    act(() => {
-      saving = hook.result.current.doSave();
-    });
-    type(hook, 'one two');
-    await act(async () => {
-      reply.resolve({ id: 'n', content: 'one', timeCreated: iso(Date.now()) });
-      await saving;
-    });
+    await saveWhileTyping(hook);
     hook.result.current.flushSnapshot();
     await act(async () => {});
     expect(service.snapshots.get('p:p1')).toEqual({ content: 'one two', baseVersionId: 'n' });
