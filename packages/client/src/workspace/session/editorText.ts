@@ -119,8 +119,9 @@ export function editorTextReducer(state: EditorTextState, event: EditorTextEvent
     case 'versionDeleted':
       return event.wasCurrent ? ownBase(state, event.base, event.baseId) : state;
     case 'replaceStarted':
-    case 'replaceEnded':
-      if (event.target !== state.target) return state;
-      return { ...state, replacing: event.type === 'replaceStarted' };
+    case 'replaceEnded': {
+      const replacing = event.type === 'replaceStarted';
+      return event.target === state.target && state.replacing !== replacing ? { ...state, replacing } : state;
+    }
   }
 }
