@@ -51,6 +51,27 @@ async function openReplace(page, query, replacement) {
   await page.getByLabel('替换为').fill(replacement);
 }
 
+/** A page on the seeded article's first paragraph, showing `text`. */
+async function openFirstParagraph(seeded, text) {
+  const page = await ws.newPage();
+  await ws.openEditor(page, seeded.docId);
+  const [p1] = seeded.chapters[0].paragraphs;
+  await chapterRow(page, seeded.chapters[0].id).locator('.sidebar-arrow').click();
+  await paragraphRow(page, p1.id).click();
+  await expectTextbox(page, text);
+  return page;
+}
+
+/** The texts of the paragraph's versions, newest first, once there are `count` of them. */
+async function versionTexts(where, count) {
+  let versions = await ws.rpc('paragraphDrafts.list', where);
+  for (let i = 0; i < 50 && versions.length < count; i++) {
+    await new Promise((r) => setTimeout(r, 100));
+    versions = await ws.rpc('paragraphDrafts.list', where);
+  }
+  return versions.map((v) => v.content);
+}
+
 describe('replace across the manuscript', () => {
   test('replaces the checked places after a confirmation, one new version each, and the editor follows', async () => {
     const seeded = await seed('替换');
@@ -112,12 +133,8 @@ describe('replace across the manuscript', () => {
 
   test('the open paragraph takes no typing while a replace changes it, so nothing typed then undoes the replace', async () => {
     const seeded = await seed('替换时输入');
-    const page = await ws.newPage();
-    await ws.openEditor(page, seeded.docId);
     const [p1] = seeded.chapters[0].paragraphs;
-    await chapterRow(page, seeded.chapters[0].id).locator('.sidebar-arrow').click();
-    await paragraphRow(page, p1.id).click();
-    await expectTextbox(page, '林黛玉进贾府，宝玉初见黛玉。');
+    const page = await openFirstParagraph(seeded, '林黛玉进贾府，宝玉初见黛玉。');
 
     // The service replaces at once; its answer reaches the page only once the writer has typed.
     let answered;
@@ -149,15 +166,7 @@ describe('replace across the manuscript', () => {
     await expectTextbox(page, '林颦儿进贾府，宝玉初见颦儿。又写了');
     await page.locator('.editor-foot').getByRole('button', { name: '保存', exact: true }).click();
     const where = { docId: seeded.docId, chapterId: seeded.chapters[0].id, paragraphId: p1.id };
-    let versions = [];
-    for (let i = 0; i < 50 && versions.length < 3; i++) {
-      versions = await ws.rpc('paragraphDrafts.list', where);
-      if (versions.length < 3) await new Promise((r) => setTimeout(r, 100));
-    }
-    assert.deepEqual(
-      versions.map((v) => v.content),
-      ['林颦儿进贾府，宝玉初见颦儿。又写了', '林颦儿进贾府，宝玉初见颦儿。', '林黛玉进贾府，宝玉初见黛玉。'],
-    );
+    assert.deepEqual(await versionTexts(where, 3), ['林颦儿进贾府，宝玉初见颦儿。又写了', '林颦儿进贾府，宝玉初见颦儿。', '林黛玉进贾府，宝玉初见黛玉。']);
     assert.deepEqual(page.errors, []);
   });
 
@@ -169,11 +178,7 @@ describe('replace across the manuscript', () => {
     await ws.rpc('snapshots.put', { docId: seeded.docId, paragraphId: p1.id, content: '林黛玉进贾府，还没保存。', baseVersionId: p1.versions[0] });
     await ws.rpc('paragraphDrafts.create', { ...where, content: '林颦儿进贾府，宝玉初见颦儿。' });
 
-    const page = await ws.newPage();
-    await ws.openEditor(page, seeded.docId);
-    await chapterRow(page, seeded.chapters[0].id).locator('.sidebar-arrow').click();
-    await paragraphRow(page, p1.id).click();
-    await expectTextbox(page, '林黛玉进贾府，还没保存。');
+    const page = await openFirstParagraph(seeded, '林黛玉进贾府，还没保存。');
     const notice = page.locator('.editor-notice[role="alert"]');
     assert.match(await notice.innerText(), /已在别处改动/);
     await page.screenshot({ path: shotPath('replace-moved-under-unsaved.png') });
@@ -183,11 +188,7 @@ describe('replace across the manuscript', () => {
 
     await notice.getByRole('button', { name: '保存我的文字为新版本' }).click();
     await notice.waitFor({ state: 'detached' });
-    const versions = await ws.rpc('paragraphDrafts.list', where);
-    assert.deepEqual(
-      versions.map((v) => v.content),
-      ['林黛玉进贾府，还没保存。', '林颦儿进贾府，宝玉初见颦儿。', '林黛玉进贾府，宝玉初见黛玉。'],
-    );
+    assert.deepEqual(await versionTexts(where, 3), ['林黛玉进贾府，还没保存。', '林颦儿进贾府，宝玉初见颦儿。', '林黛玉进贾府，宝玉初见黛玉。']);
     assert.deepEqual(page.errors, []);
   });
 
