@@ -51,6 +51,27 @@ async function openReplace(page, query, replacement) {
   await page.getByLabel('替换为').fill(replacement);
 }
 
+/** A page on the seeded article's first paragraph, showing `text`. */
+async function openFirstParagraph(seeded, text) {
+  const page = await ws.newPage();
+  await ws.openEditor(page, seeded.docId);
+  const [p1] = seeded.chapters[0].paragraphs;
+  await chapterRow(page, seeded.chapters[0].id).locator('.sidebar-arrow').click();
+  await paragraphRow(page, p1.id).click();
+  await expectTextbox(page, text);
+  return page;
+}
+
+/** The texts of the paragraph's versions, newest first, once there are `count` of them. */
+async function versionTexts(where, count) {
+  let versions = await ws.rpc('paragraphDrafts.list', where);
+  for (let i = 0; i < 50 && versions.length < count; i++) {
+    await new Promise((r) => setTimeout(r, 100));
+    versions = await ws.rpc('paragraphDrafts.list', where);
+  }
+  return versions.map((v) => v.content);
+}
+
 describe('replace across the manuscript', () => {
   test('replaces the checked places after a confirmation, one new version each, and the editor follows', async () => {
     const seeded = await seed('替换');
@@ -107,6 +128,67 @@ describe('replace across the manuscript', () => {
     await dialog.getByRole('button', { name: '替换', exact: true }).click();
     await page.getByTestId('replace-done').waitFor();
     assert.equal(await textbox(page).inputValue(), '林黛玉进贾府，还没保存。');
+    assert.deepEqual(page.errors, []);
+  });
+
+  test('the open paragraph takes no typing while a replace changes it, so nothing typed then undoes the replace', async () => {
+    const seeded = await seed('替换时输入');
+    const [p1] = seeded.chapters[0].paragraphs;
+    const page = await openFirstParagraph(seeded, '林黛玉进贾府，宝玉初见黛玉。');
+
+    // The service replaces at once; its answer reaches the page only once the writer has typed.
+    let answered;
+    const answer = new Promise((resolve) => (answered = resolve));
+    let asked;
+    const askedFor = new Promise((resolve) => (asked = resolve));
+    await page.route('**/api/search.replace', async (route) => {
+      const response = await route.fetch();
+      asked();
+      await answer;
+      await route.fulfill({ response });
+    });
+    await openReplace(page, '黛玉', '颦儿');
+    await page.getByRole('button', { name: '替换所选' }).click();
+    await page.getByRole('dialog', { name: '确认替换' }).getByRole('button', { name: '替换', exact: true }).click();
+    await askedFor;
+    await textbox(page).click();
+    await page.keyboard.press('End');
+    await page.keyboard.type('还在写');
+    assert.equal(await textbox(page).inputValue(), '林黛玉进贾府，宝玉初见黛玉。');
+    assert.equal(await page.locator('.editor-notice[role="status"]').innerText(), '正在全文替换，这里的文字会随之更新；替换完成前不能输入。');
+    await page.screenshot({ path: shotPath('replace-while-editing.png') });
+
+    answered();
+    await page.getByTestId('replace-done').waitFor();
+    await expectTextbox(page, '林颦儿进贾府，宝玉初见颦儿。');
+    await page.keyboard.press('End');
+    await page.keyboard.type('又写了');
+    await expectTextbox(page, '林颦儿进贾府，宝玉初见颦儿。又写了');
+    await page.locator('.editor-foot').getByRole('button', { name: '保存', exact: true }).click();
+    const where = { docId: seeded.docId, chapterId: seeded.chapters[0].id, paragraphId: p1.id };
+    assert.deepEqual(await versionTexts(where, 3), ['林颦儿进贾府，宝玉初见颦儿。又写了', '林颦儿进贾府，宝玉初见颦儿。', '林黛玉进贾府，宝玉初见黛玉。']);
+    assert.deepEqual(page.errors, []);
+  });
+
+  test('unsaved text whose version was replaced since is shown with both choices, and Save does not quietly win', async () => {
+    const seeded = await seed('快照之后替换');
+    const [p1] = seeded.chapters[0].paragraphs;
+    const where = { docId: seeded.docId, chapterId: seeded.chapters[0].id, paragraphId: p1.id };
+    // Typed on the first version and kept as a snapshot; then a replace made a newer version.
+    await ws.rpc('snapshots.put', { docId: seeded.docId, paragraphId: p1.id, content: '林黛玉进贾府，还没保存。', baseVersionId: p1.versions[0] });
+    await ws.rpc('paragraphDrafts.create', { ...where, content: '林颦儿进贾府，宝玉初见颦儿。' });
+
+    const page = await openFirstParagraph(seeded, '林黛玉进贾府，还没保存。');
+    const notice = page.locator('.editor-notice[role="alert"]');
+    assert.match(await notice.innerText(), /已在别处改动/);
+    await page.screenshot({ path: shotPath('replace-moved-under-unsaved.png') });
+    await page.locator('.editor-foot').getByRole('button', { name: '保存', exact: true }).click();
+    await page.locator('.toast', { hasText: '请先在编辑框上方选择保留哪一份' }).waitFor();
+    assert.equal((await ws.rpc('paragraphDrafts.list', where)).length, 2);
+
+    await notice.getByRole('button', { name: '保存我的文字为新版本' }).click();
+    await notice.waitFor({ state: 'detached' });
+    assert.deepEqual(await versionTexts(where, 3), ['林黛玉进贾府，还没保存。', '林颦儿进贾府，宝玉初见颦儿。', '林黛玉进贾府，宝玉初见黛玉。']);
     assert.deepEqual(page.errors, []);
   });
 

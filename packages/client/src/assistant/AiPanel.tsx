@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef } from 'react';
 import { eventBus } from '../core/bus';
+import { client } from '../core/rpc';
 import { useT } from '../core/i18n';
 import { useIsMobile } from '../core/layout/useIsMobile';
 import { SlotHost } from '../core/plugins/SlotHost';
@@ -13,7 +14,8 @@ import { useChatControlStore } from './chatControlStore';
 import { ConversationTabs } from './ConversationTabs';
 import { listKey, useConversationStore } from './conversationStore';
 import { MessageList } from './MessageList';
-import { parsePlace, type NovelPlace } from './novelPlaces';
+import { AnswerLinksContext } from './AnswerBubble';
+import { parsePlace, placeIn, readOrderOf, type NovelPlace } from './novelPlaces';
 import { NovelReviewBar } from './NovelReviewBar';
 import type { Conversation, Turn } from './types';
 import { useChatSession } from './useChatSession';
@@ -62,7 +64,11 @@ export function AiPanel(props: AiPanelProps) {
   const onRequestStart = useCallback(() => {
     stick.current = true;
   }, [stick]);
-  const session = useChatSession({ docId, target, versionId }, onRequestStart);
+  const chapterOrder = useCallback(
+    () => client.rpc<{ id: string }[]>('chapters.list', { docId }).then((chapters) => chapters.map((c) => c.id)),
+    [docId],
+  );
+  const session = useChatSession({ docId, target, versionId, chapterOrder }, onRequestStart);
   // The operations are stable across renders; the session object itself is not.
   const { activeConvId, setActiveConvId, setError, sendRequest, handleAbort, stopConversation, createConversationForView, isRunning } =
     session;
@@ -199,17 +205,19 @@ export function AiPanel(props: AiPanelProps) {
   const novel = useNovelReview({ docId, measuring: target.reviewType === 'fulltext', runFinal, stopFinal });
   const novelRunning = novel.state.phase === 'reading' || novel.state.phase === 'final';
 
-  // Chapters and paragraphs named by such a review open in the editor.
-  const places = useMemo<LocalLinkOpener>(
-    () => ({
+  // Chapters and paragraphs named by such a review open in the editor: the chapters it read,
+  // where its answer kept their order, else those at the same positions now.
+  const linksFor = useCallback(
+    (answerId: string | null): LocalLinkOpener => ({
       canOpen: (place) => parsePlace(place) !== null,
       open: (place) => {
         const parsed = parsePlace(place);
-        if (parsed) latest.current.onOpenPlace?.(parsed);
+        if (parsed) latest.current.onOpenPlace?.(placeIn(parsed, answerId ? readOrderOf(answerId) : null));
       },
     }),
     [],
   );
+  const places = useMemo(() => linksFor(null), [linksFor]);
 
   const onSelectAnswer = useCallback(
     (turn: Turn, index: number) => {
@@ -257,6 +265,7 @@ export function AiPanel(props: AiPanelProps) {
       )}
       <div className="ai-body">
         <LocalLinkContext.Provider value={places}>
+        <AnswerLinksContext.Provider value={linksFor}>
         <SlotHost
           slot="aipanel.body"
           defaults={
@@ -275,6 +284,7 @@ export function AiPanel(props: AiPanelProps) {
             />
           }
         />
+        </AnswerLinksContext.Provider>
         </LocalLinkContext.Provider>
       </div>
       <SlotHost

@@ -1,6 +1,9 @@
-import type { ReactNode } from 'react';
+import { createContext, useContext, useMemo, type ReactNode } from 'react';
 import { t, useT } from '../core/i18n';
-import { Markdown } from '../core/ui/Markdown';
+import { LocalLinkContext, Markdown, type LocalLinkOpener } from '../core/ui/Markdown';
+
+/** Opens the places a stored answer links to; the answer's id says how it numbered them. */
+export const AnswerLinksContext = createContext<((answerId: string) => LocalLinkOpener) | null>(null);
 
 interface ThinkingProps {
   label: string;
@@ -21,6 +24,7 @@ function Thinking({ label, text, expanded, onToggle }: ThinkingProps) {
 }
 
 interface AnswerBubbleProps {
+  answerId: string;
   content: string;
   thinking: string;
   thinkingExpanded: boolean;
@@ -31,14 +35,17 @@ interface AnswerBubbleProps {
 }
 
 /** A stored answer: its thinking (folded by default), the Markdown text and the disclaimer. */
-export function AnswerBubble({ content, thinking, thinkingExpanded, onToggleThinking, hidden, footer }: AnswerBubbleProps) {
+export function AnswerBubble({ answerId, content, thinking, thinkingExpanded, onToggleThinking, hidden, footer }: AnswerBubbleProps) {
   useT();
+  const linksFor = useContext(AnswerLinksContext);
+  const links = useMemo(() => linksFor?.(answerId), [linksFor, answerId]);
+  const text = <Markdown content={content} />;
   return (
     <div className="ai-answer" hidden={hidden}>
       {thinking && (
         <Thinking label={t('ai.thinking')} text={thinking} expanded={thinkingExpanded} onToggle={onToggleThinking} />
       )}
-      <Markdown content={content} />
+      {links ? <LocalLinkContext.Provider value={links}>{text}</LocalLinkContext.Provider> : text}
       <div className="ai-disclaimer">{t('ai.disclaimer')}</div>
       {footer}
     </div>

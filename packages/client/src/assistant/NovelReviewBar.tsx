@@ -99,13 +99,19 @@ export function NovelReviewBar({ state, offer, onStart, onConfirm, onCancel, onS
       body = (
         <>
           <p className="novel-text novel-error" role="alert">
-            {state.failedIn === 'chapter' ? t('novel.chapterFailed', { where }) : t('novel.failed')}
-            <br />
-            {state.error}
+            {state.failedIn === 'changed' ? (
+              t('novel.chapterGone', { where })
+            ) : (
+              <>
+                {state.failedIn === 'chapter' ? t('novel.chapterFailed', { where }) : t('novel.failed')}
+                <br />
+                {state.error}
+              </>
+            )}
           </p>
           <div className="novel-actions">
             <Button variant="primary" onClick={onRetry}>
-              {t('novel.retry')}
+              {t(state.failedIn === 'changed' ? 'novel.replan' : 'novel.retry')}
             </Button>
             <Button variant="outline" onClick={onDismiss}>{t('common.close')}</Button>
           </div>

@@ -85,6 +85,7 @@ export const TurnRow = memo(function TurnRow({
     answerPart = answers.map((answer, index) => (
       <AnswerBubble
         key={answer.id}
+        answerId={answer.id}
         hidden={index !== currentAnswerIndex}
         content={answer.content}
         thinking={answer.thinking}

@@ -1,7 +1,8 @@
-import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { deferred, fakeRpc } from '../workspace/testing/fakeRpc';
 import { AiPanel, type AiPanelProps } from './AiPanel';
 import { resetConversationStore } from './conversationStore';
+import { resolvePlace } from './novelPlaces';
 import type { NovelPlan, NovelUnit } from './novelReviewMachine';
 import { makeTurn } from './testing/fixtures';
 
@@ -144,6 +145,51 @@ describe('whole-novel review in the assistant panel', { timeout: 20000 }, () => 
     fireEvent.click(screen.getByRole('button', { name: '重试' }));
     await screen.findByText(/整书审阅已完成/, undefined, { timeout: 5000 });
     expect(rpc.calls.filter((c) => c.action === 'novelReview.readChapter').map((c) => c.params.chapterId)).toEqual(['c1', 'c2', 'c2']);
+  });
+
+  it('a chapter deleted since the estimate is said so, and a new estimate goes on with the article as it is', async () => {
+    stubChat();
+    const units = [unit(1), unit(2), unit(3)];
+    const rpc = serviceWith(units, (p) => {
+      if (!units.some((u) => u.chapterId === p.chapterId)) throw new Error('这一章已经改动或删除，请重新开始逐章通读');
+      if (p.chapterId === 'c1') {
+        // Chapter 2 is deleted while chapter 1 is read; chapter 1's pass is kept.
+        units.splice(0, 3, unit(1, true), { ...unit(3), chapter: 2 });
+      }
+      return {};
+    });
+    rpc.handlers['novelReview.plan'] = () => plan([...units]);
+    panel();
+    fireEvent.click(await screen.findByRole('button', { name: '逐章通读' }));
+    fireEvent.click(await screen.findByRole('button', { name: '开始通读' }));
+    expect((await screen.findByRole('alert', undefined, { timeout: 5000 })).textContent).toContain('第 2/3 章已删除或改动，无法按原计划继续');
+    expect(screen.queryByRole('button', { name: '重试' })).toBeNull();
+
+    fireEvent.click(screen.getByRole('button', { name: '重新估算' }));
+    fireEvent.click(await screen.findByRole('button', { name: '开始通读' }));
+    await screen.findByText(/整书审阅已完成/, undefined, { timeout: 5000 });
+    expect(rpc.calls.filter((c) => c.action === 'novelReview.readChapter').map((c) => c.params.chapterId)).toEqual(['c1', 'c2', 'c1', 'c3']);
+  });
+
+  it('a link opens the chapter the review read, also after the chapters were reordered and the page reloaded', async () => {
+    stubChat();
+    const rpc = serviceWith([unit(1), unit(2), unit(3)], () => ({}));
+    rpc.handlers['chapters.list'] = () => [{ id: 'c1' }, { id: 'c2' }, { id: 'c3' }];
+    const first = panel();
+    fireEvent.click(await screen.findByRole('button', { name: '逐章通读' }));
+    fireEvent.click(await screen.findByRole('button', { name: '开始通读' }));
+    await screen.findByText(/整书审阅已完成/, undefined, { timeout: 5000 });
+    // The writer then moves chapter 2 to the front.
+    const reordered = [{ id: 'c2' }, { id: 'c1' }, { id: 'c3' }];
+    fireEvent.click(await screen.findByRole('link', { name: '第1章' }));
+    expect(resolvePlace(vi.mocked(first.onOpenPlace!).mock.calls[0][0], reordered, {})).toEqual({ chapterId: 'c1' });
+
+    cleanup();
+    resetConversationStore();
+    rpc.handlers['conversations.list'] = () => [{ id: 'nc', type: 'casual', timeCreated: '2026-01-01T00:00:00Z' }];
+    const reloaded = panel();
+    fireEvent.click(await screen.findByRole('link', { name: '第1章' }));
+    expect(resolvePlace(vi.mocked(reloaded.onOpenPlace!).mock.calls[0][0], reordered, {})).toEqual({ chapterId: 'c1' });
   });
 
   it('makes no offer when the full text fits', async () => {

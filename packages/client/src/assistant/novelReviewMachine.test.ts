@@ -51,6 +51,11 @@ describe('the whole-novel review machine', () => {
     ['a retry reads the failed chapter again', [E.estimate, E.planned, E.confirm, E.read, E.fail, E.retry], { phase: 'reading', index: 1, error: '' }],
     ['a failed final pass is retried as a final pass', [E.estimate, E.planned, E.confirm, E.read, E.read, E.read, E.finalFailed, E.retry], { phase: 'final' }],
     ['a failed estimate is retried as an estimate', [E.estimate, { type: 'planFailed', error: 'offline' }, E.retry], { phase: 'estimating' }],
+    [
+      'a chapter gone since the estimate cannot be read again: the retry is a new estimate',
+      [E.estimate, E.planned, E.confirm, E.read, { type: 'chapterFailed', error: 'gone', gone: true }, E.retry],
+      { phase: 'estimating', index: 0, failedIn: null },
+    ],
     ['confirming twice does not restart', [E.estimate, E.planned, E.confirm, E.read, E.confirm], { phase: 'reading', index: 1 }],
     ['a run cannot be dismissed while it reads', [E.estimate, E.planned, E.confirm, E.dismiss], { phase: 'reading' }],
     ['a finished run is dismissed', [E.estimate, E.planned, E.confirm, E.read, E.read, E.read, E.finalDone, E.dismiss], { phase: 'idle' }],

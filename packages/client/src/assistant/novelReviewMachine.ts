@@ -36,8 +36,11 @@ export interface NovelState {
   /** The unit being read (reading), or the one a stop or failure happened at. */
   index: number;
   error: string;
-  /** Where a failure happened, so that a retry goes on from there. */
-  failedIn: 'plan' | 'chapter' | 'final' | null;
+  /**
+   * Where a failure happened, so that a retry goes on from there; `changed` is a chapter deleted
+   * or cut differently since the estimate: the plan cannot go on, a new estimate can.
+   */
+  failedIn: 'plan' | 'chapter' | 'changed' | 'final' | null;
 }
 
 export type NovelEvent =
@@ -47,7 +50,8 @@ export type NovelEvent =
   | { type: 'confirm' }
   | { type: 'cancel' }
   | { type: 'chapterRead' }
-  | { type: 'chapterFailed'; error: string }
+  /** `gone`: the failed unit is no longer in the article as the service now plans it. */
+  | { type: 'chapterFailed'; error: string; gone?: boolean }
   | { type: 'finalDone' }
   | { type: 'finalFailed'; error: string }
   | { type: 'stop' }
@@ -80,7 +84,8 @@ export function novelReducer(state: NovelState, event: NovelEvent): NovelState {
       return next < state.plan.units.length ? { ...state, index: next } : { ...state, phase: 'final' };
     }
     case 'chapterFailed':
-      return state.phase === 'reading' ? { ...state, phase: 'failed', error: event.error, failedIn: 'chapter' } : state;
+      if (state.phase !== 'reading') return state;
+      return { ...state, phase: 'failed', error: event.error, failedIn: event.gone ? 'changed' : 'chapter' };
     case 'finalDone':
       return state.phase === 'final' ? { ...state, phase: 'done' } : state;
     case 'finalFailed':
@@ -93,7 +98,7 @@ export function novelReducer(state: NovelState, event: NovelEvent): NovelState {
       if (state.phase !== 'failed') return state;
       if (state.failedIn === 'chapter') return { ...state, phase: 'reading', error: '', failedIn: null };
       if (state.failedIn === 'final') return { ...state, phase: 'final', error: '', failedIn: null };
-      return { ...state, phase: 'estimating', error: '', failedIn: null };
+      return { ...initialNovelState, phase: 'estimating', plan: state.plan };
     case 'dismiss':
       return ended(state.phase) || state.phase === 'confirming' ? { ...initialNovelState, plan: state.plan } : state;
   }

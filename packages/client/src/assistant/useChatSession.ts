@@ -6,6 +6,7 @@ import { client } from '../core/rpc';
 import { questionMessages, retryMessages } from './chatMessages';
 import { useConversationStore } from './conversationStore';
 import { isAbortError, streamAiResponse } from './streamAiResponse';
+import { rememberReadOrder } from './novelPlaces';
 import { chatStreams, type StreamTicket } from './streamQueue';
 import type { ChatRequest, ReviewType } from './types';
 import type { FinalOutcome } from './useNovelReview';
@@ -54,6 +55,8 @@ export interface SessionContext {
   docId: string;
   target: ViewTarget;
   versionId: string | undefined;
+  /** The article's chapter ids in their order now, asked for as a whole-novel review is written. */
+  chapterOrder?: () => Promise<string[]>;
 }
 
 const IDLE: StreamState = { streaming: false, content: '', thinking: '' };
@@ -116,6 +119,7 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
       let failed = false;
       let failure = '';
       let stored = false;
+      let readOrderFor: { turnId: string; answersBefore: Set<string>; order: string[] } | undefined;
       try {
         let request: ChatRequest;
         if (order.kind === 'message') {
@@ -159,6 +163,17 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
           };
         }
 
+        // A whole-novel review numbers the chapters as they are ordered now: that order is kept
+        // with its answer, so that its links name these chapters after a reorder.
+        if (request.reviewType === 'novel') {
+          const answersBefore = new Set(store().turns[convId]?.find((turn) => turn.id === turnId)?.answers.map((a) => a.id));
+          const order = await latest.current.chapterOrder?.().catch((err) => {
+            console.warn('[novelReview] chapter order not known; links will use positions', err);
+            return undefined;
+          });
+          if (order) readOrderFor = { turnId, answersBefore, order };
+        }
+
         const requestConv = convId;
         entry = { controller: new AbortController(), docId, turnId };
         running.current.set(requestConv, entry);
@@ -199,6 +214,11 @@ export function useChatSession(context: SessionContext, onRequestStart: () => vo
         if (determined) {
           await entry?.cancelled;
           if (!entry?.closed) await store().loadTurns(docId, determined).catch(() => {});
+          if (readOrderFor) {
+            const { turnId: id, answersBefore, order } = readOrderFor;
+            const turn = store().turns[determined]?.find((t) => t.id === id);
+            for (const answer of turn?.answers ?? []) if (!answersBefore.has(answer.id)) rememberReadOrder(answer.id, order);
+          }
           // A stop may already have freed the conversation for a newer request: leave that one be.
           const current = running.current.get(determined);
           if (!current || current === entry) {

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
 import { client } from '../core/rpc';
-import { initialNovelState, novelReducer, type NovelPlan } from './novelReviewMachine';
+import { initialNovelState, novelReducer, type NovelPlan, type NovelUnit } from './novelReviewMachine';
 
 export type FinalOutcome = { outcome: 'done' | 'failed' | 'stopped'; error: string };
 
@@ -16,6 +16,18 @@ export interface NovelReviewOptions {
 
 function messageOf(err: unknown): string {
   return err instanceof Error ? err.message : String(err);
+}
+
+/**
+ * Whether a unit whose pass failed is no longer in the article as the service plans it now (its
+ * chapter deleted, or cut into fewer parts): retrying it could never succeed. A plan that cannot
+ * be had says nothing, and the failure stays one to retry.
+ */
+function unitGone(docId: string, unit: NovelUnit): Promise<boolean> {
+  return client.rpc<NovelPlan>('novelReview.plan', { docId }).then(
+    (plan) => !plan.units.some((u) => u.chapterId === unit.chapterId && u.part === unit.part),
+    () => false,
+  );
 }
 
 /**
@@ -67,7 +79,11 @@ export function useNovelReview({ docId, measuring, runFinal, stopFinal }: NovelR
         signal: controller.signal,
       })
       .then(() => !controller.signal.aborted && dispatch({ type: 'chapterRead' }))
-      .catch((err) => !controller.signal.aborted && dispatch({ type: 'chapterFailed', error: messageOf(err) }));
+      .catch(async (err) => {
+        if (controller.signal.aborted) return;
+        const gone = await unitGone(latest.current.docId, unit);
+        if (!controller.signal.aborted) dispatch({ type: 'chapterFailed', error: messageOf(err), gone });
+      });
     return () => {
       controller.abort();
       if (pass.current === controller) pass.current = null;

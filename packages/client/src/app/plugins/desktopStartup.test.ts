@@ -79,6 +79,10 @@ describe('desktop start-up', () => {
     expect(dialogOpen()).toBe(false);
     press({ key: '/', metaKey: true });
     expect(dialogOpen()).toBe(true);
+    // Escape that ends an input-method composition belongs to the input method.
+    press({ key: 'Escape', isComposing: true });
+    press({ key: 'Escape', keyCode: 229 });
+    expect(dialogOpen()).toBe(true);
     press({ key: 'Escape' });
     expect(dialogOpen()).toBe(false);
     press({ key: '/' });

@@ -8,6 +8,7 @@ import { requestGoHome } from '../../core/router';
 import { loadUrlOpener, pickFolder } from '../../core/desktop/openers';
 import { installCloseListener } from '../../core/desktop/closeRequest';
 import { startTitleSync } from '../../core/desktop/titleSync';
+import { isComposingKey } from '../../core/ui/composition';
 
 export const PICK_FOLDER_TITLE = '选择数据保存目录';
 
@@ -15,7 +16,7 @@ function onKeyDown(event: KeyboardEvent): void {
   if ((event.ctrlKey || event.metaKey) && event.key === '/') {
     event.preventDefault();
     toggleSettingsDialog();
-  } else if (event.key === 'Escape') {
+  } else if (event.key === 'Escape' && !isComposingKey(event)) {
     closeSettingsDialog();
   }
 }

@@ -61,7 +61,13 @@ export const en: Record<string, string> = {
   'editor.saveAndClose': 'Save & close',
   'editor.unsavedCloseHint': 'You have unsaved changes. Save before closing the window?',
   'editor.snapshotFailed': 'Unsaved text could not be backed up (the service did not take it and local storage is full). Please save soon.',
-  'editor.snapshotsLoadFailed': 'Unsaved text from before could not be read, so it may not be offered again; the article itself is fine.',
+  'editor.snapshotsLoadFailed': 'Your unsaved text from last time could not be read; paragraphs and attachments cannot be edited until it is, so nothing overwrites it. You can retry above the text box.',
+  'editor.snapshotsUnread': 'Your unsaved text from last time could not be read. This text cannot be edited until it is, so nothing overwrites it.',
+  'editor.replacing': 'A replace across the manuscript is changing this text; typing resumes once it has finished.',
+  'editor.baseMoved': 'While you were editing, this text was changed elsewhere (by a replace across the manuscript, say), and that change is now the current version. The box still holds your text, unsaved.',
+  'editor.keepMine': 'Save mine as a new version',
+  'editor.takeTheirs': 'Drop mine, use the current version',
+  'editor.baseMovedSave': 'This text was changed elsewhere while you were editing it; first choose above the text box which one to keep.',
   'settings.prefsSaveFailed': 'Display settings could not be stored in the program; they may be back to before at the next start.',
 
   'ai.assistant': 'AI Assistant',
@@ -95,6 +101,8 @@ export const en: Record<string, string> = {
   'novel.chapterFailed': 'Reading {where} failed:',
   'novel.failed': 'The whole-book review failed:',
   'novel.retry': 'Retry',
+  'novel.chapterGone': '{where} was deleted or changed, so the reading cannot go on as planned. Estimate again to go on with the article as it is now; chapters already read are not read again.',
+  'novel.replan': 'Estimate again',
   'novel.done': 'The whole-book review is done (below); click a chapter link in it to open that place in the editor.',
   'ai.disclaimer':
     'This answer is provided by the AI editor and for reference only. Please verify carefully.',
@@ -284,6 +292,7 @@ export const en: Record<string, string> = {
   'replace.namesJoin': ', ',
   'replace.done': 'Replaced {n} occurrences.',
   'replace.skipped': '{n} places were changed or deleted after the search and were left alone; search again to include them.',
+  'replace.skippedUnsaved': 'Left alone for their unsaved changes: {names}. Save or discard them, then replace again.',
   'replace.nothingSelected': 'Select at least one place.',
   'replace.running': 'Replacing...',
 

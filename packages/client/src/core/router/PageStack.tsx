@@ -38,7 +38,7 @@ function useRouteComponent(route: RouteDef): ComponentType | undefined {
 
 function PageView({ entry, active }: { entry: PageEntry; active: boolean }) {
   const route = findRoute(entry.path)!;
-  const info = useMemo(() => ({ path: entry.path, query: entry.query, active }), [entry, active]);
+  const info = useMemo(() => ({ key: entry.key, path: entry.path, query: entry.query, active }), [entry, active]);
   const Component = useRouteComponent(route);
   return (
     <PageContext.Provider value={info}>

@@ -83,6 +83,32 @@ export function navigateBack(): Promise<void> {
   return Promise.resolve();
 }
 
+/**
+ * A page that must not end unasked (the editor holding unsaved text): given a move of the
+ * browser's history that would end it, it calls `leave` once the move may go ahead, at once or
+ * after asking, or never.
+ */
+export type LeaveGuard = (leave: () => void) => void;
+const leaveGuards = new Map<number, LeaveGuard>();
+
+/** Guards the page with this key against history moves. Returns the unregistering function. */
+export function setLeaveGuard(pageKey: number, guard: LeaveGuard): () => void {
+  leaveGuards.set(pageKey, guard);
+  return () => {
+    if (leaveGuards.get(pageKey) === guard) leaveGuards.delete(pageKey);
+  };
+}
+
+/** The stack after the browser's history moved to `target`. */
+function stackAfterMove(stack: PageEntry[], target: Omit<PageEntry, 'key'>): PageEntry[] {
+  // Back (or forward) to a page held below: the pages above it end, and it is shown again, alive.
+  for (let i = stack.length - 2; i >= 0; i--) if (stack[i].url === target.url) return stack.slice(0, i + 1);
+  const entry = { key: nextKey++, ...target };
+  // The list is where every way through the app starts: reached by history it starts afresh,
+  // as going home does, so a page that was first after a reload does not stay alive under it.
+  return target.path === HOME_PATH ? [entry] : [...stack, entry];
+}
+
 function onHashChange(): void {
   const fragment = currentFragment();
   if (expectedFragment !== null && fragment === expectedFragment) {
@@ -94,13 +120,27 @@ function onHashChange(): void {
   const { stack } = usePageStackStore.getState();
   const top = stack[stack.length - 1];
   if (top && top.url === target.url) return;
-  const below = stack[stack.length - 2];
-  if (below && below.url === target.url) {
-    // Browser back: the page below comes to the top again, alive.
-    usePageStackStore.setState({ stack: stack.slice(0, -1) });
-  } else {
-    usePageStackStore.setState({ stack: [...stack, { key: nextKey++, ...target }] });
+  const next = stackAfterMove(stack, target);
+  const guard = stack
+    .filter((entry) => !next.includes(entry))
+    .map((entry) => leaveGuards.get(entry.key))
+    .find((g) => g !== undefined);
+  if (!guard) {
+    usePageStackStore.setState({ stack: next });
+    return;
   }
+  let asking = false;
+  let left = false;
+  guard(() => {
+    if (left) return;
+    left = true;
+    // After asking, the address was put back on the page; it goes where the writer moved.
+    if (asking) writeFragment(target.url, true);
+    usePageStackStore.setState({ stack: stackAfterMove(usePageStackStore.getState().stack, target) });
+  });
+  asking = !left;
+  // The page stays while it asks, and so does the address.
+  if (asking) writeFragment(top.url, false);
 }
 
 let started = false;

@@ -1,5 +1,6 @@
 import { useEffect, useId, useRef, type KeyboardEvent, type ReactNode } from 'react';
 import { useT } from '../i18n';
+import { isComposingKey } from './composition';
 import { Icon } from './Icon';
 import { cn } from './utils';
 
@@ -45,7 +46,7 @@ export function Dialog({ open, title, onClose, className, children }: DialogProp
   if (!open) return null;
 
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
-    if (event.key === 'Escape' && onClose) {
+    if (event.key === 'Escape' && onClose && !isComposingKey(event)) {
       event.stopPropagation();
       onClose();
       return;

@@ -1,10 +1,11 @@
-import type { KeyboardEvent } from 'react';
+import type { KeyboardEvent as ReactKeyboardEvent } from 'react';
 
 /**
  * A key press that belongs to an input-method composition (the Enter that confirms a candidate,
- * say): it must never submit. Browsers flag it with `isComposing`; some (WebKit among them) send
- * only the key code 229 for it.
+ * the Escape that drops them, say): it must never submit, clear or close. Browsers flag it with
+ * `isComposing`; some (WebKit among them) send only the key code 229 for it.
  */
-export function isComposingKey(e: KeyboardEvent<Element>): boolean {
-  return e.nativeEvent.isComposing || e.keyCode === 229;
+export function isComposingKey(e: ReactKeyboardEvent<Element> | KeyboardEvent): boolean {
+  const native = 'nativeEvent' in e ? e.nativeEvent : e;
+  return native.isComposing || native.keyCode === 229;
 }

@@ -4,7 +4,7 @@ import { LayoutShell } from '../../core/layout/LayoutShell';
 import { useUiStore } from '../../core/layout/uiStore';
 import { usePageQuery } from '../../core/router';
 import { reportUnsaved, setCloseHandler } from '../../core/desktop/closeRequest';
-import { setHomeHandler } from '../../core/router';
+import { setHomeHandler, setLeaveGuard, usePageKey } from '../../core/router';
 import { client } from '../../core/rpc';
 import { markOpening } from '../../core/timingMarks';
 import { Spinner } from '../../core/ui/Spinner';
@@ -103,6 +103,7 @@ export default function DocumentEditPage() {
     deleteDraft: dm.handleDraftDelete,
     deleteDrafts: dm.handleDraftsDelete,
     discard: dm.discard,
+    snapshotsSettled: dm.snapshotsSettled,
     isShown: (target) =>
       (target.type === 'paragraph' &&
         view.selection?.chapterId === target.chapterId &&
@@ -197,10 +198,15 @@ export default function DocumentEditPage() {
       }),
     [],
   );
-  // Going home from the shell's menu or another page's logo passes the same guard.
+  // Going home from the shell's menu or another page's logo passes the same guard, and so does
+  // a move back in the browser's history (the fallback browser, a mouse's back button).
   const goHome = useRef(guard.handleGoHome);
   goHome.current = guard.handleGoHome;
   useEffect(() => setHomeHandler(() => void goHome.current()), []);
+  const leaveBy = useRef(guard.handleLeave);
+  leaveBy.current = guard.handleLeave;
+  const pageKey = usePageKey();
+  useEffect(() => setLeaveGuard(pageKey, (leave) => void leaveBy.current(leave)), [pageKey]);
 
   // Review hand-over: a new request saves unsaved text first, then raises the flag for the
   // assistant panel with the review context of that moment. Requests made before this article
@@ -352,8 +358,12 @@ export default function DocumentEditPage() {
           editable={view.isEditable}
           hasView={view.selectionContext !== null}
           contentLoading={dm.contentLoading}
-          loadFailed={dm.loadFailed}
+          loadFailure={dm.loadFailure}
           onRetryLoad={dm.retryLoad}
+          replacing={dm.replacing}
+          baseMoved={dm.baseMoved}
+          onKeepMine={dm.keepMine}
+          onTakeTheirs={dm.discard}
           content={dm.content}
           onChange={dm.handleChange}
           displayContent={dm.displayContent}
@@ -370,6 +380,7 @@ export default function DocumentEditPage() {
           saving={saving}
           onSave={doSave}
           viewTitle={view.viewingFullText ? t('sidebar.fulltext') : (chapterTitle(view.viewingChapterId ?? undefined) ?? '')}
+          viewKey={view.viewingFullText ? 'fulltext' : `chapter:${view.viewingChapterId ?? ''}`}
         />
       }
       ai={!assistantShown ? <div className="ai-region" /> : aiRegion}

@@ -17,9 +17,15 @@ export interface EditorPanelProps {
   editable: boolean;
   hasView: boolean;
   contentLoading: boolean;
-  /** The versions could not be fetched: the box stays shut and a retry is offered. */
-  loadFailed?: boolean;
+  /** The versions, or the article's unsaved text, could not be read: the box stays shut and a retry is offered. */
+  loadFailure?: 'versions' | 'snapshots' | null;
   onRetryLoad?: () => void;
+  /** A replace across the manuscript is changing this text: the box takes no typing. */
+  replacing?: boolean;
+  /** The unsaved text's version was replaced elsewhere: the writer chooses which text to keep. */
+  baseMoved?: boolean;
+  onKeepMine?: () => void;
+  onTakeTheirs?: () => void;
   content: string;
   onChange: (text: string) => void;
   displayContent: string;
@@ -38,6 +44,8 @@ export interface EditorPanelProps {
   onSave: () => void;
   /** Title of a read-only view: the chapter title or the full-text label. */
   viewTitle: string;
+  /** Names the read-only view ("chapter:<id>", "fulltext"); titles may repeat. */
+  viewKey: string;
 }
 
 function ReviewButton() {
@@ -84,19 +92,38 @@ export const EditorPanel = memo(function EditorPanel(props: EditorPanelProps) {
     <div className="editor-placeholder">{t('editor.writingArea')}</div>
   ) : editable ? (
     <>
-      {props.loadFailed && (
+      {props.loadFailure && (
         <div className="editor-load-failed" role="alert">
-          <span>{t('editor.versionsFailed')}</span>
+          <span>{t(props.loadFailure === 'snapshots' ? 'editor.snapshotsUnread' : 'editor.versionsFailed')}</span>
           <Button variant="outline" size="sm" onClick={props.onRetryLoad}>
             {t('common.retry')}
           </Button>
+        </div>
+      )}
+      {props.replacing && (
+        <div className="editor-notice" role="status">
+          {t('editor.replacing')}
+        </div>
+      )}
+      {props.baseMoved && (
+        <div className="editor-notice editor-notice-warn" role="alert">
+          <span>{t('editor.baseMoved')}</span>
+          <div className="editor-notice-actions">
+            <Button size="sm" onClick={props.onKeepMine} disabled={props.saving}>
+              {t('editor.keepMine')}
+            </Button>
+            <Button variant="outline" size="sm" onClick={props.onTakeTheirs} disabled={props.saving}>
+              {t('editor.takeTheirs')}
+            </Button>
+          </div>
         </div>
       )}
       <Textarea
         className="editor-textarea"
         value={props.content}
         placeholder={placeholder}
-        disabled={props.contentLoading || !!props.loadFailed}
+        readOnly={props.replacing}
+        disabled={props.contentLoading || !!props.loadFailure}
         autoHeight={isMobile}
         maxLength={attachmentType ? ATTACHMENT_MAX_LENGTH : PARAGRAPH_MAX_LENGTH}
         onChange={props.onChange}
@@ -104,7 +131,7 @@ export const EditorPanel = memo(function EditorPanel(props: EditorPanelProps) {
     </>
   ) : (
     // Another view is another text, shown from its top and drawn again from its first slice.
-    <ReadOnlyText key={props.viewTitle} text={props.displayContent || t('common.empty')} />
+    <ReadOnlyText key={props.viewKey} text={props.displayContent || t('common.empty')} />
   );
 
   return (

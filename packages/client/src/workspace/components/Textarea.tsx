@@ -6,6 +6,8 @@ export interface TextareaProps {
   value: string;
   placeholder?: string;
   disabled?: boolean;
+  /** Shown and selectable, but takes no typing. */
+  readOnly?: boolean;
   /** Grow with the text instead of filling a fixed height. */
   autoHeight?: boolean;
   /** In characters (UTF-16 code units, as the web view counts them). */
@@ -21,6 +23,7 @@ export function Textarea({
   value,
   placeholder,
   disabled,
+  readOnly,
   autoHeight,
   maxLength = 200000,
   onChange,
@@ -54,6 +57,7 @@ export function Textarea({
       style={style}
       placeholder={placeholder}
       disabled={disabled}
+      readOnly={readOnly}
       maxLength={maxLength}
       onChange={(e) => onChange(e.target.value)}
       onKeyDown={(e) => {

@@ -1,8 +1,9 @@
-import { act, renderHook, waitFor } from '@testing-library/react';
+import { act, fireEvent, render, renderHook, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import * as toast from '../../core/ui/toast';
 import { deferred, fakeRpc } from '../testing/fakeRpc';
 import { resetWorkspaceStores } from '../testing/resetStores';
+import { ManuscriptSearch } from '../search/ManuscriptSearch';
 import { useMatchMarkStore } from '../search/matchMarkStore';
 import { buildReviewContext } from '../session/reviewContext';
 import { fakeSnapshots } from '../testing/fakeSnapshots';
@@ -11,7 +12,7 @@ import { useChapterStore } from '../stores/chapterStore';
 import { useParagraphStore } from '../stores/paragraphStore';
 import { useParagraphDraftStore } from '../stores/paragraphDraftStore';
 import type { Template, Version } from '../types';
-import { useDraftManager, type DraftManagerOptions } from './useDraftManager';
+import { useDraftManager, type DraftManager, type DraftManagerOptions } from './useDraftManager';
 
 // One article: chapter c1 with paragraphs p1 ("first", saved at T0) and p2 ("second"), and an
 // outline attachment with one version.
@@ -89,6 +90,23 @@ const save = async (hook: Hook) => {
   });
   return saved;
 };
+
+/** Saves "one" and types "one two" while that save runs; `meanwhile` runs before it ends as version "n". */
+async function saveWhileTyping(hook: Hook, meanwhile: () => void = () => {}) {
+  const reply = deferred<unknown>();
+  rpc.handlers['paragraphDrafts.create'] = () => reply.promise;
+  type(hook, 'one');
+  let saving!: Promise<boolean>;
+  act(() => {
+    saving = hook.result.current.doSave();
+  });
+  type(hook, 'one two');
+  meanwhile();
+  await act(async () => {
+    reply.resolve({ id: 'n', content: 'one', timeCreated: iso(Date.now()) });
+    await saving;
+  });
+}
 
 let service: ReturnType<typeof fakeService>;
 let rpc: ReturnType<typeof fakeRpc>;
@@ -276,6 +294,29 @@ describe('snapshots of unsaved text', () => {
   });
 });
 
+describe('a window about to close', () => {
+  it('hears that the snapshot requests are answered only once the discarded text is dropped', async () => {
+    const held = deferred<unknown>();
+    const hook = await bootAt('p1');
+    const put = rpc.handlers['snapshots.put'];
+    rpc.handlers['snapshots.put'] = (p) => held.promise.then(() => put(p));
+    type(hook, 'not wanted');
+    hook.result.current.flushSnapshot();
+    act(() => hook.result.current.discard());
+    let settled = false;
+    void hook.result.current.snapshotsSettled().then(() => (settled = true));
+    await act(async () => {});
+    expect(settled).toBe(false);
+    await act(async () => held.resolve(null));
+    await waitFor(() => expect(settled).toBe(true));
+    expect(rpc.calls.filter((c) => c.action.startsWith('snapshots.') && c.action !== 'snapshots.get').map((c) => c.action)).toEqual([
+      'snapshots.put',
+      'snapshots.drop',
+    ]);
+    expect(service.snapshots.get('p:p1')).toBeUndefined();
+  });
+});
+
 describe('saving', () => {
   it('creates a version, removes the snapshot and clears dirty', async () => {
     const hook = await bootAt('p1');
@@ -307,20 +348,8 @@ describe('saving', () => {
   });
 
   it('typing during the save keeps the newer text dirty, and its snapshot', async () => {
-    const reply = deferred<unknown>();
     const hook = await bootAt('p1');
-    rpc.handlers['paragraphDrafts.create'] = () => reply.promise;
-    type(hook, 'one');
-    let saving!: Promise<boolean>;
-    act(() => {
-      saving = hook.result.current.doSave();
-    });
-    type(hook, 'one two');
-    hook.result.current.flushSnapshot();
-    await act(async () => {
-      reply.resolve({ id: 'n', content: 'one', timeCreated: iso(Date.now()) });
-      await saving;
-    });
+    await saveWhileTyping(hook, () => hook.result.current.flushSnapshot());
     await act(async () => {});
     expect(hook.result.current).toMatchObject({ dirty: true, content: 'one two' });
     expect(service.snapshots.get('p:p1')?.content).toBe('one two');
@@ -577,5 +606,151 @@ describe('review context', () => {
     await bootAt('p2');
     const shown = { selection: { chapterId: 'c1', paragraphId: 'p2' }, editingAttachmentId: null, viewingChapterId: null, viewingFullText: false };
     expect(buildReviewContext(shown, 'second, revised', null)).toBe('[前面段落]\nfirst\n\n---\n\n[当前段落]\nsecond, revised');
+  });
+});
+
+describe('unsaved text that was never read', () => {
+  it('shuts the box, so no keystroke writes over it, until a retry reads it', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    service.snapshots.set('p:p1', { content: 'typed but not saved', baseVersionId: 'v1' });
+    const get = rpc.handlers['snapshots.get'];
+    rpc.handlers['snapshots.get'] = () => Promise.reject(new Error('disk busy'));
+    const hook = await bootAt('p1');
+    expect(hook.result.current).toMatchObject({ loadFailed: true, loadFailure: 'snapshots', content: '' });
+    type(hook, 'x');
+    hook.result.current.flushSnapshot();
+    await act(async () => {});
+    expect(rpc.count('snapshots.put')).toBe(0);
+    expect(service.snapshots.get('p:p1')?.content).toBe('typed but not saved');
+
+    rpc.handlers['snapshots.get'] = get;
+    act(() => hook.result.current.retryLoad());
+    await waitFor(() => expect(hook.result.current).toMatchObject({ loadFailed: false, content: 'typed but not saved', dirty: true }));
+  });
+});
+
+describe('a version made elsewhere under unsaved text', () => {
+  const theirs: Version = { id: 'r1', content: 'theirs', timeCreated: iso(T0 + 1000) };
+  /** What a replace across the manuscript does to the stores when it lands. */
+  const replacedElsewhere = () => {
+    service.drafts.p1.unshift(theirs);
+    act(() => useParagraphDraftStore.getState().versionAdded('d1', 'c1', 'p1', theirs));
+  };
+
+  it('keeps the text and says so; Save does not store it over that version without the writer\'s word', async () => {
+    const hook = await bootAt('p1');
+    type(hook, 'mine');
+    replacedElsewhere();
+    expect(hook.result.current).toMatchObject({ content: 'mine', dirty: true, baseMoved: true, activeCurrentDraftId: 'r1' });
+    expect(await save(hook)).toBe(false);
+    expect(rpc.count('paragraphDrafts.create')).toBe(0);
+    expect(toast.showErrorToast).toHaveBeenCalledWith('这段文字在你编辑时已在别处改动，请先在编辑框上方选择保留哪一份。');
+
+    // Keeping both: the writer's text becomes the newest version, the other stays in the list.
+    await act(async () => {
+      expect(await hook.result.current.keepMine()).toBe(true);
+    });
+    expect(rpc.calls.filter((c) => c.action === 'paragraphDrafts.create').map((c) => c.params.content)).toEqual(['mine']);
+    expect(hook.result.current).toMatchObject({ content: 'mine', dirty: false, baseMoved: false });
+    expect(hook.result.current.activeDrafts.map((v) => v.id)).toEqual(['new1', 'r1', 'v1']);
+  });
+
+  it('its snapshot names the version it was typed on, so a reload still tells', async () => {
+    const hook = await bootAt('p1');
+    type(hook, 'mine');
+    replacedElsewhere();
+    type(hook, 'mine, more');
+    hook.result.current.flushSnapshot();
+    await act(async () => {});
+    expect(service.snapshots.get('p:p1')).toEqual({ content: 'mine, more', baseVersionId: 'v1' });
+
+    hook.unmount();
+    resetWorkspaceStores();
+    const reloaded = await bootAt('p1');
+    await waitFor(() => expect(reloaded.result.current.content).toBe('mine, more'));
+    expect(reloaded.result.current).toMatchObject({ dirty: true, baseMoved: true, activeCurrentDraftId: 'r1' });
+    expect(await save(reloaded)).toBe(false);
+    expect(rpc.count('paragraphDrafts.create')).toBe(0);
+  });
+
+  it('made in another window: the service refuses its snapshot, the page fetches the new version and tells the writer', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const hook = await bootAt('p1');
+    // The service takes no snapshot on a version older than the current one.
+    const put = rpc.handlers['snapshots.put'];
+    rpc.handlers['snapshots.put'] = (p) =>
+      p.baseVersionId === service.drafts.p1[0].id ? put(p) : Promise.reject(new Error('这段文字已有更新的版本'));
+    service.drafts.p1.unshift(theirs);
+    type(hook, 'mine');
+    hook.result.current.flushSnapshot();
+    await waitFor(() => expect(hook.result.current).toMatchObject({ content: 'mine', baseMoved: true, activeCurrentDraftId: 'r1' }));
+    expect(await save(hook)).toBe(false);
+    expect(rpc.count('paragraphDrafts.create')).toBe(0);
+  });
+
+  it('text typed during the writer\'s own save is backed up on the version that save made', async () => {
+    const hook = await bootAt('p1');
+    await saveWhileTyping(hook);
+    hook.result.current.flushSnapshot();
+    await act(async () => {});
+    expect(service.snapshots.get('p:p1')).toEqual({ content: 'one two', baseVersionId: 'n' });
+    expect(hook.result.current.baseMoved).toBe(false);
+  });
+});
+
+describe('a replace across the manuscript that changes the open paragraph', () => {
+  const replaced: Version = { id: 'r1', content: 'FIRST', timeCreated: iso(T0 + 1000) };
+  const hitOnP1 = {
+    kind: 'paragraph',
+    docId: 'd1',
+    docTitle: '',
+    chapterId: 'c1',
+    chapterTitle: 'One',
+    paragraphId: 'p1',
+    paragraphNumber: 1,
+    snippet: { before: '', match: 'first', after: '', cutBefore: false, cutAfter: false },
+    offset: 0,
+    length: 5,
+    matchCount: 1,
+    versionId: 'v1',
+  };
+  const editor: { now?: DraftManager } = {};
+  function Page() {
+    const dm = useDraftManager(at('p1'));
+    editor.now = dm;
+    return (
+      <ManuscriptSearch
+        docId="d1"
+        template={null}
+        unsavedTargetKey={dm.dirty ? 'p:c1/p1' : ''}
+        onSelectParagraph={() => {}}
+        onSelectAttachment={() => {}}
+      />
+    );
+  }
+
+  it('takes no typing there while it runs, then shows the replaced text', async () => {
+    const reply = deferred<unknown>();
+    rpc.handlers['search.query'] = () => ({ hits: [hitOnP1], more: false });
+    rpc.handlers['search.replace'] = () => reply.promise;
+    render(<Page />);
+    await waitFor(() => expect(editor.now).toMatchObject({ booting: false, content: 'first' }));
+    fireEvent.change(screen.getByRole('searchbox'), { target: { value: 'first' } });
+    await screen.findByText('1 个段落或附件', undefined, { timeout: 5000 });
+    fireEvent.click(screen.getByRole('button', { name: '替换' }));
+    fireEvent.change(screen.getByLabelText('替换为'), { target: { value: 'FIRST' } });
+    fireEvent.click(screen.getByRole('button', { name: '替换所选' }));
+    fireEvent.click(within(screen.getByRole('dialog')).getByRole('button', { name: '替换' }));
+    await waitFor(() => expect(rpc.count('search.replace')).toBe(1));
+
+    act(() => editor.now!.handleChange('first, typed while it runs'));
+    expect(editor.now).toMatchObject({ content: 'first', dirty: false, replacing: true });
+
+    service.drafts.p1.unshift(replaced);
+    await act(async () => reply.resolve({ replaced: 1, targets: [{ id: 'p1', kind: 'paragraph', chapterId: 'c1', count: 1, version: replaced }], skipped: [] }));
+    await waitFor(() => expect(editor.now).toMatchObject({ content: 'FIRST', dirty: false, replacing: false }));
+    act(() => editor.now!.handleChange('FIRST, typed after'));
+    expect(editor.now).toMatchObject({ content: 'FIRST, typed after', dirty: true, baseMoved: false });
+    expect(rpc.calls.some((c) => c.action === 'snapshots.put' && String(c.params.content).startsWith('first,'))).toBe(false);
   });
 });

@@ -1,14 +1,17 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { t } from '../../core/i18n';
+import { isNetworkError } from '../../core/rpc';
 import { markOpening } from '../../core/timingMarks';
 import { showErrorToast, showToast } from '../../core/ui/toast';
-import { editorTextReducer, initialEditorText, type EditorTextEvent } from '../session/editorText';
+import { loadSnapshotsOf } from '../session/articleLoader';
+import { baseMoved, editorTextReducer, initialEditorText, type EditorTextEvent } from '../session/editorText';
 import { openingText } from '../session/openingText';
 import { createSnapshotWriter } from '../session/snapshotWriter';
-import { getDraftSnapshot } from '../session/snapshots';
+import { getDraftSnapshot, useSnapshotReading } from '../session/snapshots';
 import { attachmentTarget, paragraphTarget, type TargetAdapter } from '../session/targetAdapters';
 import { versionActions } from '../session/versionActions';
 import { useMatchMarkStore } from '../search/matchMarkStore';
+import { isLockedForReplace, useReplaceLock } from '../search/replaceLock';
 import { useTargetVersions } from './useTargetVersions';
 import type { ParagraphSelection } from './useViewMode';
 
@@ -41,11 +44,25 @@ export function useEditorText({ docId, selection, editingAttachmentId }: EditorT
   const versions = useTargetVersions(selection, editingAttachmentId);
   const fullTarget = `${docId}\n${target?.key ?? ''}`;
 
-  // The version the typed text is based on goes with each snapshot.
-  const latest = useRef({ docId, target, baseVersionId: '' });
-  latest.current = { docId, target, baseVersionId: versions.current?.id ?? '' };
+  const latest = useRef({ docId, target });
+  latest.current = { docId, target };
+  // The article's unsaved text must be read before any of its targets opens for typing.
+  const snapshots = useSnapshotReading((s) => s[docId]);
+  const ready = versions.held && snapshots === 'read';
 
-  const writer = useMemo(() => createSnapshotWriter(() => showErrorToast(t('editor.snapshotFailed'))), []);
+  // A snapshot the service refused (not one it could not be reached for) may have been typed on
+  // a version another window replaced since: the target's record and versions are fetched
+  // afresh, and a text whose version moved is shown as such.
+  const writer = useMemo(
+    () =>
+      createSnapshotWriter(({ docId: id, key, err, first }) => {
+        if (first) showErrorToast(t('editor.snapshotFailed'));
+        const { docId: shownDoc, target: tgt } = latest.current;
+        if (isNetworkError(err) || !tgt || id !== shownDoc || key !== tgt.key) return;
+        tgt.refresh(id).catch((failure) => console.error('[snapshots] the refused target could not be fetched again', failure));
+      }),
+    [],
+  );
   useEffect(() => {
     const flushOnExit = () => writer.flushOnExit();
     window.addEventListener('pagehide', flushOnExit);
@@ -61,29 +78,37 @@ export function useEditorText({ docId, selection, editingAttachmentId }: EditorT
   const opened = useRef(false);
   const shownTarget = useRef<string | null>(null);
   const base = versions.current?.content ?? '';
+  const baseId = versions.current?.id ?? '';
   useLayoutEffect(() => {
     if (fullTarget !== shownTarget.current) {
       writer.flush();
       shownTarget.current = fullTarget;
       opened.current = false;
-      send({ type: 'targetChanged', target: fullTarget, loading: target !== null && !versions.held });
+      send({ type: 'targetChanged', target: fullTarget, loading: target !== null && !ready });
     }
-    if (!target || !versions.held) return;
+    if (target && snapshots === 'failed') send({ type: 'loadFailed', target: fullTarget, failure: 'snapshots' });
+    if (!target || !ready) return;
     if (!opened.current) {
       opened.current = true;
       markOpening('editor:text-placed');
       const choice = openingText(base, versions.current, versions.versions, getDraftSnapshot(docId, target.key));
       if (choice.kind === 'restore') {
-        send({ type: 'loaded', target: fullTarget, base, restored: choice.text });
+        send({ type: 'loaded', target: fullTarget, base, baseId, restored: { text: choice.text, typedOn: choice.typedOn } });
         showToast(t('editor.draftRestored'));
         return;
       }
       if (choice.dropSnapshot) writer.discard(docId, target.key);
     }
-    send({ type: 'loaded', target: fullTarget, base });
+    send({ type: 'loaded', target: fullTarget, base, baseId });
     // The text follows the target and its current version; `target` follows `fullTarget`.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [fullTarget, versions.held, versions.current?.id, base]);
+  }, [fullTarget, ready, snapshots, baseId, base]);
+
+  // A replace across the manuscript that changes this target holds typing until it has ended.
+  const replacing = useReplaceLock((s) => isLockedForReplace(s.lock, docId, target?.key));
+  useLayoutEffect(() => {
+    send({ type: replacing ? 'replaceStarted' : 'replaceEnded', target: fullTarget });
+  }, [send, replacing, fullTarget]);
 
   // Fetches the target's versions; a failure shuts the box of a target still waiting for its
   // text, and a retry asks again.
@@ -93,7 +118,7 @@ export function useEditorText({ docId, selection, editingAttachmentId }: EditorT
       if (!id || !tgt) return;
       tgt.reload(id).catch(() => {
         if (now.current.target !== begunOn) return;
-        send({ type: 'loadFailed', target: begunOn });
+        send({ type: 'loadFailed', target: begunOn, failure: 'versions' });
         showErrorToast(t('error.loadFailed'));
       });
     },
@@ -109,19 +134,23 @@ export function useEditorText({ docId, selection, editingAttachmentId }: EditorT
   }, [fullTarget]);
 
   const retryLoad = useCallback(() => {
-    const begunOn = now.current.target;
-    if (!now.current.failed) return;
+    const { target: begunOn, failure } = now.current;
+    if (!failure) return;
     send({ type: 'retried', target: begunOn });
-    fetchVersions(begunOn);
+    if (failure === 'snapshots') void loadSnapshotsOf(latest.current.docId);
+    else fetchVersions(begunOn);
   }, [send, fetchVersions]);
 
   const handleChange = useCallback(
     (text: string) => {
       send({ type: 'typed', text });
+      // The machine refuses typing while the box may not change (a replace running there).
+      if (now.current.content !== text) return;
       // A search hit waiting to be marked would move the caret away from the writer's typing.
       useMatchMarkStore.getState().clear();
-      const { docId: id, target: tgt, baseVersionId } = latest.current;
-      if (tgt) writer.schedule(id, tgt.key, text, baseVersionId);
+      // The snapshot names the version the text was typed on, also after another one became current.
+      const { docId: id, target: tgt } = latest.current;
+      if (tgt) writer.schedule(id, tgt.key, text, now.current.typedOn);
     },
     [send, writer],
   );
@@ -139,15 +168,22 @@ export function useEditorText({ docId, selection, editingAttachmentId }: EditorT
     const { docId: id, target: tgt } = latest.current;
     const before = now.current;
     if (!id || !tgt || !before.dirty) return false;
+    // Text whose version moved under it (a replace, another window) is stored over that version
+    // only once the writer chose to keep it.
+    if (baseMoved(before)) {
+      showErrorToast(t('editor.baseMovedSave'));
+      return false;
+    }
     const text = before.content;
     const savedOn = before.target;
     send({ type: 'saveStarted' });
     const run = (async () => {
       try {
-        await tgt.create(id, text);
-        send({ type: 'saved', target: savedOn, text });
+        const version = await tgt.create(id, text);
+        send({ type: 'saved', target: savedOn, text, versionId: version.id });
         const after = now.current;
-        writer.settle(id, tgt.key, text, after.target === savedOn && !after.dirty);
+        const same = after.target === savedOn;
+        writer.settle(id, tgt.key, text, same && !after.dirty, same ? after.typedOn : version.id);
         return true;
       } catch (err) {
         console.error('[doSave] failed', err);
@@ -178,12 +214,19 @@ export function useEditorText({ docId, selection, editingAttachmentId }: EditorT
     }
   }, [doSave]);
 
+  /** The writer keeps their text over the version that moved under it: it is saved as the newest. */
+  const keepMine = useCallback(async (): Promise<boolean> => {
+    send({ type: 'mineKept' });
+    return saveLatest();
+  }, [send, saveLatest]);
+
   // "Don't save" really discards: the snapshot goes too and is not offered again.
   const discard = useCallback(() => {
     const { docId: id, target: tgt } = latest.current;
     if (tgt) writer.discard(id, tgt.key);
     send({ type: 'discarded' });
   }, [send, writer]);
+  const snapshotsSettled = useCallback(() => writer.settled(), [writer]);
   const flushSnapshot = useCallback(() => writer.flush(), [writer]);
 
   const actions = useMemo(
@@ -196,16 +239,24 @@ export function useEditorText({ docId, selection, editingAttachmentId }: EditorT
     dirty: state.dirty,
     saving: state.saving,
     contentLoading: state.loading,
-    loadFailed: state.failed,
+    loadFailed: state.failure !== null,
+    /** What could not be read while the box waited for it. */
+    loadFailure: state.failure,
+    /** A replace across the manuscript is changing the shown text: the box takes no typing. */
+    replacing: state.replacing,
+    /** The unsaved text's version is no longer current: Save waits for `keepMine` or a discard. */
+    baseMoved: baseMoved(state),
     /** The target key of the text in the box (it changes with the text, not before it). */
     textKey: state.target.slice(state.target.indexOf('\n') + 1),
     versions,
     handleChange,
     doSave,
     saveLatest,
+    keepMine,
     retryLoad,
     discard,
     flushSnapshot,
+    snapshotsSettled,
     handleDraftSelect: actions.select,
     handleDraftDelete: actions.remove,
     handleDraftsDelete: actions.removeMany,

@@ -91,6 +91,22 @@ describe('unsaved guard', () => {
     expect(options.discard).not.toHaveBeenCalled();
   });
 
+  it('a move back in the browser history waits for the question, and goes on after Discard', async () => {
+    const { options, hook } = setUp(true);
+    const leave = vi.fn();
+    act(() => void hook.result.current.handleLeave(leave));
+    expect(leave).not.toHaveBeenCalled();
+    expect(hook.result.current.showUnsavedDialog).toBe(true);
+    await act(() => hook.result.current.handleUnsavedDiscard());
+    expect(options.discard).toHaveBeenCalled();
+    expect(leave).toHaveBeenCalledTimes(1);
+
+    const clean = setUp(false);
+    const leaveClean = vi.fn();
+    act(() => void clean.hook.result.current.handleLeave(leaveClean));
+    expect(leaveClean).toHaveBeenCalledTimes(1);
+  });
+
   it('asks the web view to confirm leaving only while text is unsaved', () => {
     const { hook, options } = setUp(true);
     const unsaved = new Event('beforeunload', { cancelable: true });
@@ -136,6 +152,23 @@ describe('unsaved guard', () => {
       expect(answers()).toEqual(expected);
       expect(options.doSave).toHaveBeenCalledTimes(choice === 'save' ? 1 : 0);
       expect(hook.result.current.showUnsavedDialog).toBe(choice === 'save' && !saveResult);
+    });
+
+    it('"不保存" answers the close only once the dropped text has reached the service', async () => {
+      const { hook, options } = dirtyClose();
+      let dropped!: () => void;
+      hook.rerender({ ...options, snapshotsSettled: () => new Promise<void>((resolve) => (dropped = resolve)) });
+      let discarding!: Promise<unknown>;
+      act(() => {
+        discarding = hook.result.current.handleUnsavedDiscard();
+      });
+      await act(async () => {});
+      expect(answers()).toEqual(['wait']);
+      await act(async () => {
+        dropped();
+        await discarding;
+      });
+      expect(answers()).toEqual(['wait', 'close']);
     });
 
     it('another navigation while the close waits tells the shell the window stays', () => {

@@ -13,7 +13,9 @@ export type PendingTarget =
   | { type: 'draftDeleteMany'; draftIds: string[] }
   | { type: 'home' }
   /** The shell asked to close the window. */
-  | { type: 'close' };
+  | { type: 'close' }
+  /** The browser's history moved away from the page (Back, a mouse's back button). */
+  | { type: 'leave'; leave: () => void };
 
 export interface UnsavedGuardOptions {
   dirty: boolean;
@@ -27,6 +29,8 @@ export interface UnsavedGuardOptions {
   deleteDrafts: (versionIds: string[]) => Promise<void>;
   /** Drops the unsaved text: the box goes back to the stored text of the current version. */
   discard: () => void;
+  /** Resolves once the snapshot writes and drops on their way have been answered. */
+  snapshotsSettled?: () => Promise<void>;
   /** The target is the paragraph or attachment being edited: going there leaves nothing. */
   isShown?: (target: PendingTarget) => boolean;
 }
@@ -63,6 +67,8 @@ export function useUnsavedGuard(options: UnsavedGuardOptions) {
         return reLaunch({ url: HOME_URL });
       case 'close':
         return sendCloseAnswer('close');
+      case 'leave':
+        return target.leave();
     }
   }, []);
 
@@ -112,8 +118,10 @@ export function useUnsavedGuard(options: UnsavedGuardOptions) {
   }, [proceed]);
 
   const handleUnsavedDiscard = useCallback(async () => {
-    // The typed text and its snapshot go: it is not offered again.
+    // The typed text and its snapshot go: it is not offered again. A window about to close
+    // waits until the service has dropped the snapshot: closing would cut that request off.
     latest.current.discard();
+    if (pendingTarget.current?.type === 'close') await latest.current.snapshotsSettled?.();
     await proceed();
   }, [proceed]);
 
@@ -146,6 +154,7 @@ export function useUnsavedGuard(options: UnsavedGuardOptions) {
     handleDeleteDrafts: useCallback((draftIds: string[]) => guard({ type: 'draftDeleteMany', draftIds }), [guard]),
     handleGoHome: useCallback(() => guard({ type: 'home' }), [guard]),
     handleCloseRequest: useCallback(() => guard({ type: 'close' }), [guard]),
+    handleLeave: useCallback((leave: () => void) => guard({ type: 'leave', leave }), [guard]),
     handleUnsavedCancel,
     handleUnsavedSave,
     handleUnsavedDiscard,

@@ -28,7 +28,13 @@ describe('importPreviewReducer', () => {
   it.each<[string, ImportPreviewEvent[], string]>([
     ['a source with something to send is checked', [open], 'checking'],
     ['a source held back by a problem is not sent', [{ type: 'SOURCE', source: blocked }], 'blocked'],
-    ['reading a file, then its source', [{ type: 'READING', name: 'a.txt' }, open], 'checking'],
+    ['reading a file, then its source', [{ type: 'READING', name: 'a.txt', read: 1 }, { type: 'READ', read: 1, source: source('甲') }], 'checking'],
+    ['a file read after closing is not opened', [{ type: 'READING', name: 'a.txt', read: 1 }, { type: 'CLOSE' }, { type: 'READ', read: 1, source: source('甲') }], 'closed'],
+    [
+      'a file read after another was chosen is not opened',
+      [{ type: 'READING', name: 'a.txt', read: 1 }, { type: 'READING', name: 'b.txt', read: 2 }, { type: 'READ', read: 1, source: source('甲') }],
+      'reading',
+    ],
     ['the reply shows the chapters', [open, { type: 'PREVIEWED', seq: 1, preview }], 'ready'],
     ['a refusal is shown', [open, { type: 'PREVIEW_FAILED', seq: 1, message: 'no' }], 'failed'],
     ['a reply about an earlier source is dropped', [open, open, { type: 'PREVIEWED', seq: 1, preview }], 'checking'],
@@ -156,6 +162,24 @@ describe('the import preview', () => {
     expect(alert.textContent).toContain(words);
     expect(alert.textContent).toContain('100%');
     expect(screen.getByText(cancel)).toBeTruthy();
+    expect(rpc.calls).toEqual([]);
+  });
+
+  it('closing while a chosen file is read leaves it closed when the reading ends', async () => {
+    const rpc = fakeRpc({ 'documents.previewImport': () => preview });
+    const bytes = new TextEncoder().encode('第一章 甲\n乙。');
+    let read!: (value: ArrayBuffer) => void;
+    const file = Object.assign(new File([bytes as BlobPart], 'big.txt'), {
+      arrayBuffer: () => new Promise<ArrayBuffer>((resolve) => (read = resolve)),
+    });
+    chooseFileOnClick(file);
+    render(<Harness onImported={vi.fn()} />);
+    fireEvent.click(screen.getByText('file'));
+    const dialog = await screen.findByRole('dialog');
+    fireEvent.keyDown(dialog, { key: 'Escape' });
+    expect(screen.queryByRole('dialog')).toBeNull();
+    await act(async () => read(bytes.slice().buffer));
+    expect(screen.queryByRole('dialog')).toBeNull();
     expect(rpc.calls).toEqual([]);
   });
 

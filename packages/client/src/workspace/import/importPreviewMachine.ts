@@ -48,11 +48,14 @@ export type PreviewView =
  */
 export type ImportPreviewState =
   | { status: 'closed'; seq: number }
-  | { status: 'reading'; seq: number; name: string }
+  /** `read` names this reading of a file, so that one closed or superseded is dropped. */
+  | { status: 'reading'; seq: number; name: string; read: number }
   | { status: 'open'; seq: number; source: ImportSource; view: PreviewView };
 
 export type ImportPreviewEvent =
-  | { type: 'READING'; name: string }
+  | { type: 'READING'; name: string; read: number }
+  /** What reading the file brought. */
+  | { type: 'READ'; read: number; source: ImportSource }
   | { type: 'SOURCE'; source: ImportSource }
   | { type: 'PREVIEWED'; seq: number; preview: ImportPreview }
   | { type: 'PREVIEW_FAILED'; seq: number; message: string }
@@ -68,9 +71,11 @@ const importing = (s: ImportPreviewState) => s.status === 'open' && s.view.stage
 export function importPreviewReducer(state: ImportPreviewState, event: ImportPreviewEvent): ImportPreviewState {
   switch (event.type) {
     case 'READING':
-      return importing(state) ? state : { status: 'reading', seq: state.seq + 1, name: event.name };
+      return importing(state) ? state : { status: 'reading', seq: state.seq + 1, name: event.name, read: event.read };
+    case 'READ':
     case 'SOURCE': {
       if (importing(state)) return state;
+      if (event.type === 'READ' && (state.status !== 'reading' || state.read !== event.read)) return state;
       const { source } = event;
       const view: PreviewView = source.payload && !source.problem ? { stage: 'checking' } : { stage: 'blocked' };
       return { status: 'open', seq: state.seq + 1, source, view };

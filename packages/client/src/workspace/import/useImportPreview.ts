@@ -36,11 +36,15 @@ export function useImportPreview(onImported: (docId: string) => void): ImportPre
     );
   }, [checkingSeq]);
 
+  // Each reading of a file is numbered: one closed (Cancel while a large file is read) or
+  // superseded by another file is not opened when its reading ends.
+  const reads = useRef(0);
   const openFile = useCallback(async () => {
     const file = await chooseImportFile();
     if (!file) return;
-    dispatch({ type: 'READING', name: file.name });
-    dispatch({ type: 'SOURCE', source: await readImportFile(file) });
+    const read = ++reads.current;
+    dispatch({ type: 'READING', name: file.name, read });
+    dispatch({ type: 'READ', read, source: await readImportFile(file) });
   }, []);
 
   const openText = useCallback((text: string) => dispatch({ type: 'SOURCE', source: pastedSource(text) }), []);

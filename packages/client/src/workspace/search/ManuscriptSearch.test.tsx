@@ -1,9 +1,10 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { useLanguageStore } from '../../core/i18n';
 import { resetHeldSnapshots, saveDraftSnapshot } from '../session/snapshots';
 import { useParagraphDraftStore } from '../stores/paragraphDraftStore';
 import { useParagraphStore } from '../stores/paragraphStore';
-import { fakeRpc } from '../testing/fakeRpc';
+import { deferred, fakeRpc } from '../testing/fakeRpc';
 import { resetWorkspaceStores } from '../testing/resetStores';
 import type { Version } from '../types';
 import { ManuscriptSearch } from './ManuscriptSearch';
@@ -106,6 +107,45 @@ describe('replace in the manuscript search', () => {
     expect(screen.getByRole('alert').textContent).toBe(`「${dirtyKey ? '段落 2' : '段落 3'}」有未保存的修改，请先保存或放弃后再替换。`);
     expect(screen.queryByTestId('replace-confirm-text')).toBeNull();
     expect(rpc.count('search.replace')).toBe(0);
+  });
+
+  it.each([
+    ['zh', '已替换 2 处。 「段落 2」有未保存的修改，未替换；请先保存或放弃后再替换。'],
+    ['en', 'Replaced 2 occurrences. Left alone for their unsaved changes: Paragraph 2. Save or discard them, then replace again.'],
+  ] as const)('in %s names the places the service left alone for their unsaved text', async (language, said) => {
+    useLanguageStore.setState({ language });
+    rpc.handlers['search.replace'] = () => ({
+      replaced: 2,
+      targets: [{ id: 'p1', kind: 'paragraph', chapterId: 'c1', count: 2, version: version('v1b', '林颦儿，颦儿') }],
+      skipped: [{ id: 'p2', kind: 'paragraph', reason: 'unsaved' }],
+    });
+    try {
+      render(<ManuscriptSearch docId="d1" template={null} unsavedTargetKey="" onSelectParagraph={() => {}} onSelectAttachment={() => {}} />);
+      fireEvent.change(screen.getByRole('searchbox'), { target: { value: '黛玉' } });
+      await screen.findByText(language === 'zh' ? '3 个段落或附件' : '3 paragraphs or attachments', undefined, SLOW);
+      fireEvent.click(screen.getByRole('button', { name: language === 'zh' ? '替换' : 'Replace' }));
+      fireEvent.click(screen.getByRole('button', { name: language === 'zh' ? '替换所选' : 'Replace selected' }));
+      await act(async () => fireEvent.click(within(screen.getByRole('dialog')).getByRole('button', { name: language === 'zh' ? '替换' : 'Replace' })));
+      expect(await screen.findByTestId('replace-done', undefined, SLOW)).toHaveProperty('textContent', said);
+    } finally {
+      useLanguageStore.setState({ language: 'zh' });
+    }
+  });
+
+  it('keeps a query typed while the replace ran', async () => {
+    const reply = deferred<unknown>();
+    const answer = rpc.handlers['search.replace'];
+    rpc.handlers['search.replace'] = () => reply.promise;
+    await searchAndOpenReplace();
+    fireEvent.click(screen.getByRole('button', { name: '替换所选' }));
+    await act(async () => fireEvent.click(within(screen.getByRole('dialog')).getByRole('button', { name: '替换' })));
+    await waitFor(() => expect(rpc.count('search.replace')).toBe(1), SLOW);
+    fireEvent.change(screen.getByRole('searchbox'), { target: { value: '宝玉' } });
+    await act(async () => reply.resolve(answer({})));
+    await screen.findByTestId('replace-done', undefined, SLOW);
+    expect((screen.getByRole('searchbox') as HTMLInputElement).value).toBe('宝玉');
+    await waitFor(() => expect(rpc.calls.filter((c) => c.action === 'search.query').map((c) => c.params.query)).toContain('宝玉'), SLOW);
+    expect(rpc.calls.filter((c) => c.action === 'search.query').map((c) => c.params.query)).toEqual(['黛玉', '宝玉']);
   });
 
   it('asks again with the match options', async () => {

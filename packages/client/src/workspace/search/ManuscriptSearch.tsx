@@ -1,6 +1,7 @@
 import { useEffect, useReducer, useRef } from 'react';
 import { useT } from '../../core/i18n';
 import { useUiStore } from '../../core/layout/uiStore';
+import { isComposingKey } from '../../core/ui/composition';
 import { Icon } from '../../core/ui/Icon';
 import { Spinner } from '../../core/ui/Spinner';
 import { showToast } from '../../core/ui/toast';
@@ -10,11 +11,12 @@ import type { Template } from '../types';
 import { groupHits } from './groupHits';
 import { markTargetKey, useMatchMarkStore } from './matchMarkStore';
 import { hasPendingSnapshot } from './pendingText';
-import { applyReplaced, replaceInManuscript } from './replaceApi';
+import { applyReplaced, replaceInManuscript, type ReplaceReply } from './replaceApi';
 import { ReplaceBar } from './ReplaceBar';
 import { ReplaceConfirmDialog } from './ReplaceConfirmDialog';
+import { lockForReplace } from './replaceLock';
 import { REPLACE_START, replaceReducer } from './replaceMachine';
-import { hitKey, planReplace, unsavedHits } from './replacePlan';
+import { hitId, hitKey, planReplace, unsavedHits } from './replacePlan';
 import { SEARCH_IDLE, searchReducer } from './searchMachine';
 import { searchManuscript, type SearchHit } from './searchTypes';
 import './search.css';
@@ -94,26 +96,52 @@ export function ManuscriptSearch({ docId, template, unsavedTargetKey, onSelectPa
     sendReplace({ type: 'ASKED', plan: planReplace(hits, replace.unchecked), unsavedNames: blocked.map(hitName) });
   };
 
-  // The confirmed replace runs once; its answer feeds the stores and a fresh search.
+  // The places a confirmed replace changes take no typing until its versions are in the stores;
+  // locked in the click itself, before any later keystroke.
   const phase = replace.phase;
+  const unlock = useRef<(() => void) | null>(null);
+  const confirm = () => {
+    if (phase.status !== 'confirming') return;
+    unlock.current = lockForReplace(docId, phase.plan.keys);
+    sendReplace({ type: 'CONFIRMED' });
+  };
+
+  // The confirmed replace runs once; its answer feeds the stores and a fresh search of the
+  // query the field holds by then.
   const running = phase.status === 'replacing' ? phase.plan : null;
   useEffect(() => {
     if (!running) return;
-    replaceInManuscript(docId, query, replace.replacement, running.targets, options).then(
-      (reply) => {
-        applyReplaced(docId, reply);
-        sendReplace({ type: 'SUCCEEDED', replaced: reply.replaced, skipped: reply.skipped.length });
-        showToast(t('replace.done', { n: reply.replaced }));
-        send({ type: 'INPUT', query });
-      },
-      (err) => {
-        console.error('[replace]', err);
-        sendReplace({ type: 'FAILED', message: err instanceof Error ? err.message : String(err) });
-      },
-    );
+    const free = unlock.current ?? lockForReplace(docId, running.keys);
+    unlock.current = null;
+    replaceInManuscript(docId, query, replace.replacement, running.targets, options)
+      .then(
+        (reply) => {
+          applyReplaced(docId, reply);
+          sendReplace({ type: 'SUCCEEDED', replaced: reply.replaced, ...skipsOf(reply) });
+          showToast(t('replace.done', { n: reply.replaced }));
+          if (latestQuery.current) send({ type: 'INPUT', query: latestQuery.current });
+        },
+        (err) => {
+          console.error('[replace]', err);
+          sendReplace({ type: 'FAILED', message: err instanceof Error ? err.message : String(err) });
+        },
+      )
+      .finally(free);
     // One request per confirmation.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [running]);
+
+  // The service leaves alone a place with unsaved text: those are named, the rest counted.
+  const skipsOf = (reply: ReplaceReply) => {
+    const unsaved: string[] = [];
+    let skipped = 0;
+    for (const skip of reply.skipped) {
+      const hit = skip.reason === 'unsaved' ? hits?.find((h) => h.kind === skip.kind && hitId(h) === skip.id) : undefined;
+      if (hit) unsaved.push(hitName(hit));
+      else skipped++;
+    }
+    return { skipped, unsaved };
+  };
 
   const hitName = (hit: SearchHit) =>
     hit.kind === 'attachment'
@@ -210,7 +238,7 @@ export function ManuscriptSearch({ docId, template, unsavedTargetKey, onSelectPa
           aria-label={t('search.placeholder')}
           onChange={(e) => send({ type: 'INPUT', query: e.target.value })}
           onKeyDown={(e) => {
-            if (e.key === 'Escape') send({ type: 'CLEAR' });
+            if (e.key === 'Escape' && !isComposingKey(e)) send({ type: 'CLEAR' });
           }}
         />
         {active && (
@@ -236,7 +264,7 @@ export function ManuscriptSearch({ docId, template, unsavedTargetKey, onSelectPa
         query={query}
         replacement={replace.replacement}
         onCancel={() => sendReplace({ type: 'CANCELLED' })}
-        onConfirm={() => sendReplace({ type: 'CONFIRMED' })}
+        onConfirm={confirm}
       />
     </div>
   );

@@ -1,4 +1,5 @@
 import { useT } from '../../core/i18n';
+import { isComposingKey } from '../../core/ui/composition';
 import { Button } from '../../core/ui/Button';
 import { Spinner } from '../../core/ui/Spinner';
 import type { ReplaceEvent, ReplaceState } from './replaceMachine';
@@ -49,6 +50,7 @@ export function ReplaceBar({ state, send, canReplace, onReplace }: ReplaceBarPro
       <div className="ms-status" role="status" data-testid="replace-done">
         {t('replace.done', { n: phase.replaced })}
         {phase.skipped > 0 && ` ${t('replace.skipped', { n: phase.skipped })}`}
+        {phase.unsaved.length > 0 && ` ${t('replace.skippedUnsaved', { names: phase.unsaved.join(t('replace.namesJoin')) })}`}
       </div>
     );
   }
@@ -65,7 +67,7 @@ export function ReplaceBar({ state, send, canReplace, onReplace }: ReplaceBarPro
           aria-label={t('replace.placeholder')}
           onChange={(e) => send({ type: 'REPLACEMENT_TYPED', text: e.target.value })}
           onKeyDown={(e) => {
-            if (e.key === 'Enter' && !e.nativeEvent.isComposing && canReplace) onReplace();
+            if (e.key === 'Enter' && !isComposingKey(e) && canReplace) onReplace();
           }}
         />
       </div>

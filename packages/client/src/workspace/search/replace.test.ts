@@ -29,6 +29,7 @@ describe('planReplace', () => {
         { id: 'p1', kind: 'paragraph', versionId: 'pv1' },
         { id: 'p2', kind: 'paragraph', versionId: 'pv2' },
       ],
+      keys: ['a:characters', 'p:c1/p1', 'p:c1/p2'],
       places: 6,
       paragraphs: 2,
       attachments: 1,
@@ -60,11 +61,11 @@ describe('replaceReducer', () => {
     ['runs once confirmed', [{ type: 'ASKED', plan, unsavedNames: [] }, { type: 'CONFIRMED' }], { status: 'replacing' }],
     [
       'ends with the counts, kept over the fresh search',
-      [{ type: 'ASKED', plan, unsavedNames: [] }, { type: 'CONFIRMED' }, { type: 'SUCCEEDED', replaced: 6, skipped: 1 }, { type: 'HITS_CHANGED' }],
-      { status: 'done', replaced: 6, skipped: 1 },
+      [{ type: 'ASKED', plan, unsavedNames: [] }, { type: 'CONFIRMED' }, { type: 'SUCCEEDED', replaced: 6, skipped: 1, unsaved: ['段落 2'] }, { type: 'HITS_CHANGED' }],
+      { status: 'done', replaced: 6, skipped: 1, unsaved: ['段落 2'] },
     ],
     ['reports a failure', [{ type: 'ASKED', plan, unsavedNames: [] }, { type: 'CONFIRMED' }, { type: 'FAILED', message: '失败' }], { status: 'failed' }],
-    ['ignores an answer nobody asked for', [{ type: 'SUCCEEDED', replaced: 1, skipped: 0 }], { status: 'editing' }],
+    ['ignores an answer nobody asked for', [{ type: 'SUCCEEDED', replaced: 1, skipped: 0, unsaved: [] }], { status: 'editing' }],
     ['does not confirm twice', [{ type: 'ASKED', plan, unsavedNames: [] }, { type: 'CONFIRMED' }, { type: 'CONFIRMED' }], { status: 'replacing' }],
   ])('%s', (_name, events, phase) => {
     expect(run(events, open).phase).toMatchObject(phase);

@@ -12,7 +12,8 @@ export type ReplacePhase =
   | { status: 'replacing'; plan: ReplacePlan }
   | { status: 'refused'; reason: 'unsaved'; names: string[] }
   | { status: 'refused'; reason: 'nothingSelected' }
-  | { status: 'done'; replaced: number; skipped: number }
+  /** `skipped` places changed or deleted since the search; `unsaved` names those holding unsaved text. */
+  | { status: 'done'; replaced: number; skipped: number; unsaved: string[] }
   | { status: 'failed'; message: string };
 
 export interface ReplaceState {
@@ -34,7 +35,7 @@ export type ReplaceEvent =
   | { type: 'ASKED'; plan: ReplacePlan; unsavedNames: string[] }
   | { type: 'CANCELLED' }
   | { type: 'CONFIRMED' }
-  | { type: 'SUCCEEDED'; replaced: number; skipped: number }
+  | { type: 'SUCCEEDED'; replaced: number; skipped: number; unsaved: string[] }
   | { type: 'FAILED'; message: string };
 
 export const REPLACE_START: ReplaceState = {
@@ -93,7 +94,7 @@ export function replaceReducer(state: ReplaceState, event: ReplaceEvent): Replac
       return state.phase.status === 'confirming' ? { ...state, phase: { status: 'replacing', plan: state.phase.plan } } : state;
     case 'SUCCEEDED':
       if (state.phase.status !== 'replacing') return state;
-      return { ...state, phase: { status: 'done', replaced: event.replaced, skipped: event.skipped } };
+      return { ...state, phase: { status: 'done', replaced: event.replaced, skipped: event.skipped, unsaved: event.unsaved } };
     case 'FAILED':
       if (state.phase.status !== 'replacing') return state;
       return { ...state, phase: { status: 'failed', message: event.message } };

@@ -9,6 +9,8 @@ export interface ReplaceTarget {
 
 export interface ReplacePlan {
   targets: ReplaceTarget[];
+  /** The targets' keys as the editor names them, to lock them while the replace runs. */
+  keys: string[];
   /** Occurrences in the chosen places, as the search counted them. */
   places: number;
   paragraphs: number;
@@ -29,6 +31,7 @@ export function planReplace(hits: SearchHit[], unchecked: ReadonlySet<string>): 
   const chosen = hits.filter((h) => !unchecked.has(hitKey(h)));
   return {
     targets: chosen.map((h) => ({ id: hitId(h), kind: h.kind, versionId: h.versionId })),
+    keys: chosen.map(hitTargetKey),
     places: chosen.reduce((n, h) => n + h.matchCount, 0),
     paragraphs: chosen.filter((h) => h.kind === 'paragraph').length,
     attachments: chosen.filter((h) => h.kind === 'attachment').length,

@@ -4,8 +4,7 @@ import { showErrorToast } from '../../core/ui/toast';
 import { useAttachmentStore } from '../stores/attachmentStore';
 import { useChapterStore } from '../stores/chapterStore';
 import { useParagraphDraftStore } from '../stores/paragraphDraftStore';
-import { useParagraphStore } from '../stores/paragraphStore';
-import type { Paragraph } from '../types';
+import { keepChangedParagraphs, useParagraphStore } from '../stores/paragraphStore';
 import { STREAMED_ACTION, articleSource, type ArticleLoadReply } from './articleStream';
 import { runPool } from './runPool';
 import { loadDraftSnapshots } from './snapshots';
@@ -68,28 +67,9 @@ export async function loadArticleBatched(
 }
 
 /**
- * The reply's paragraph lists, except that a paragraph whose versions were saved, deleted or
- * chosen here after the request left keeps the record held here: the reply's current version
- * would be older than the one the writer just made current.
- */
-export function keepChangedParagraphs(
-  fromReply: Record<string, Paragraph[]>,
-  held: Record<string, Paragraph[]>,
-  changed: (paragraphId: string) => boolean,
-): Record<string, Paragraph[]> {
-  const out: Record<string, Paragraph[]> = {};
-  for (const [chapterId, list] of Object.entries(fromReply)) {
-    const heldList = held[chapterId];
-    out[chapterId] = heldList
-      ? list.map((p) => (changed(p.id) ? (heldList.find((h) => h.id === p.id) ?? p) : p))
-      : list;
-  }
-  return out;
-}
-
-/**
- * The article's unsaved text. When it cannot be read the article still opens, and the writer
- * is told that text typed earlier may not be offered.
+ * The article's unsaved text. When it cannot be read the article still opens, the writer is
+ * told, and no paragraph or attachment opens for typing until a retry (`retryLoad` of the
+ * editor) reads it: a keystroke's snapshot would write over text never offered.
  */
 export async function loadSnapshotsOf(docId: string): Promise<void> {
   try {

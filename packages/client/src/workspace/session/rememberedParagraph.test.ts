@@ -2,9 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { deferred, fakeRpc } from '../testing/fakeRpc';
 import { resetWorkspaceStores } from '../testing/resetStores';
 import { useParagraphDraftStore } from '../stores/paragraphDraftStore';
-import { useParagraphStore } from '../stores/paragraphStore';
+import { keepChangedParagraphs, useParagraphStore } from '../stores/paragraphStore';
 import type { Paragraph } from '../types';
-import { keepChangedParagraphs } from './articleLoader';
 import { loadRememberedParagraph } from './rememberedParagraph';
 
 const version = (id: string) => ({ id, content: `text ${id}`, timeCreated: '2026-01-01T00:00:00Z' });

@@ -19,15 +19,29 @@ interface Lane {
 }
 
 /**
+ * Told of each failed write; `first` is set for the first failure after a success, so that a
+ * failing service is reported once, not on every write.
+ */
+export type WriteFailed = (failure: { docId: string; key: string; err: unknown; first: boolean }) => void;
+
+/**
  * Writes the snapshot of typed text once typing pauses, and at once on `flush`. Per target,
  * writes never overlap and later ones replace waiting ones, so the service ends with the newest
- * text. A failing write is reported once until a write succeeds again.
+ * text.
  */
-export function createSnapshotWriter(onWriteFailed: () => void, delayMs = SNAPSHOT_DELAY_MS) {
+export function createSnapshotWriter(onWriteFailed: WriteFailed, delayMs = SNAPSHOT_DELAY_MS) {
   let pending: Typed | null = null;
   let timer: ReturnType<typeof setTimeout> | null = null;
   let failing = false;
   const lanes = new Map<string, Lane>();
+  let waiters: (() => void)[] = [];
+  const idle = () => [...lanes.values()].every((lane) => !lane.busy && !lane.next);
+  const wake = () => {
+    if (!idle()) return;
+    const woken = waiters;
+    waiters = [];
+    for (const resolve of woken) resolve();
+  };
 
   const laneOf = (docId: string, key: string) => {
     const id = `${docId}\n${key}`;
@@ -49,7 +63,7 @@ export function createSnapshotWriter(onWriteFailed: () => void, delayMs = SNAPSH
             },
             (err) => {
               console.error('[snapshots] write failed', err);
-              if (!failing) onWriteFailed();
+              onWriteFailed({ docId, key, err, first: !failing });
               failing = true;
             },
           )
@@ -57,6 +71,7 @@ export function createSnapshotWriter(onWriteFailed: () => void, delayMs = SNAPSH
     void run.finally(() => {
       lane.busy = false;
       pump(docId, key, lane);
+      wake();
     });
   };
 
@@ -102,15 +117,21 @@ export function createSnapshotWriter(onWriteFailed: () => void, delayMs = SNAPSH
     },
     /**
      * After a successful save of `savedText`: when the editor holds exactly that text, its
-     * snapshots (waiting and stored) are spent. Newer text typed meanwhile keeps its snapshot.
+     * snapshots (waiting and stored) are spent. Newer text typed meanwhile keeps its snapshot,
+     * now on `typedOn`, the version the save made (the service takes none on an older one).
      */
-    settle(docId: string, key: string, savedText: string, clean: boolean) {
+    settle(docId: string, key: string, savedText: string, clean: boolean, typedOn: string) {
       const samePending = pending?.docId === docId && pending.key === key;
       if (samePending && (clean || pending!.text === savedText)) {
         stopTimer();
         pending = null;
       }
-      if (samePending && pending) return;
+      const waiting = lanes.get(`${docId}\n${key}`)?.next;
+      if (waiting?.kind === 'put' && waiting.text !== savedText) waiting.baseVersionId = typedOn;
+      if (samePending && pending) {
+        pending.baseVersionId = typedOn;
+        return;
+      }
       const stored = getDraftSnapshot(docId, key);
       if (stored && (clean || stored.content === savedText)) enqueue(docId, key, { kind: 'drop' });
     },
@@ -121,6 +142,14 @@ export function createSnapshotWriter(onWriteFailed: () => void, delayMs = SNAPSH
         pending = null;
       }
       enqueue(docId, key, { kind: 'drop' });
+    },
+    /**
+     * Resolves once every write and drop on its way has been answered (a failed one too), for a
+     * window about to close: closing would cut them off. Text still waiting for its pause is not
+     * sent by this; `flush` does that.
+     */
+    settled(): Promise<void> {
+      return idle() ? Promise.resolve() : new Promise((resolve) => waiters.push(resolve));
     },
   };
 }

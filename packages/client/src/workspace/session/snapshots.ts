@@ -1,3 +1,4 @@
+import { create } from 'zustand';
 import { client, isNetworkError } from '../../core/rpc';
 import { forgetLocally, keepLocally, locallyKept } from './snapshotFallback';
 
@@ -43,6 +44,14 @@ export function targetParams(key: string): TargetParams | null {
 
 const held = new Map<string, Map<string, DraftSnapshot>>();
 
+/**
+ * Whether each article's snapshots have been read. Until they are, no target of the article
+ * opens for typing: a keystroke's snapshot would write over unsaved text never offered.
+ */
+export type SnapshotReading = 'reading' | 'read' | 'failed';
+export const useSnapshotReading = create<Record<string, SnapshotReading>>(() => ({}));
+const setReading = (docId: string, reading: SnapshotReading) => useSnapshotReading.setState({ [docId]: reading });
+
 function hold(docId: string, key: string, snapshot: DraftSnapshot | null) {
   let forDoc = held.get(docId);
   if (!forDoc) held.set(docId, (forDoc = new Map()));
@@ -86,8 +95,15 @@ export function moveLocalSnapshots(): Promise<void> {
 
 /** Reads the article's snapshots from the service (after moving locally kept ones there). */
 export async function loadDraftSnapshots(docId: string): Promise<void> {
-  await moveLocalSnapshots();
-  const list = await client.rpc<ServiceSnapshot[]>('snapshots.get', { docId });
+  setReading(docId, 'reading');
+  let list: ServiceSnapshot[];
+  try {
+    await moveLocalSnapshots();
+    list = await client.rpc<ServiceSnapshot[]>('snapshots.get', { docId });
+  } catch (err) {
+    setReading(docId, 'failed');
+    throw err;
+  }
   const forDoc = new Map<string, DraftSnapshot>();
   for (const s of Array.isArray(list) ? list : []) {
     const key = s.type
@@ -99,6 +115,7 @@ export async function loadDraftSnapshots(docId: string): Promise<void> {
       forDoc.set(key, { content: s.content, baseVersionId: s.baseVersionId ?? '', updatedAt: s.updatedAt ?? '' });
   }
   held.set(docId, forDoc);
+  setReading(docId, 'read');
 }
 
 export function getDraftSnapshot(docId: string, targetKey: string): DraftSnapshot | null {
@@ -161,5 +178,6 @@ export function saveDraftSnapshotOnExit(docId: string, targetKey: string, conten
 /** For tests: forgets every held snapshot and the start-up move. */
 export function resetHeldSnapshots(): void {
   held.clear();
+  useSnapshotReading.setState({}, true);
   moving = null;
 }

@@ -27,6 +27,8 @@ export interface TargetAdapter {
   remove(docId: string, versionId: string): Promise<void>;
   expand(docId: string): Promise<void>;
   reload(docId: string): Promise<void>;
+  /** Fetches the target's record (which version is current) and its versions afresh. */
+  refresh(docId: string): Promise<void>;
 }
 
 /** A paragraph with an empty current id has no current text, even with versions held. */
@@ -68,6 +70,8 @@ export function paragraphTarget(chapterId: string, paragraphId: string): TargetA
     remove: (docId, versionId) => drafts().deleteDraft(docId, chapterId, paragraphId, versionId),
     expand: (docId) => drafts().expandDrafts(docId, chapterId, paragraphId),
     reload: (docId) => drafts().loadDrafts(docId, chapterId, paragraphId),
+    refresh: (docId) =>
+      drafts().loadDrafts(docId, chapterId, paragraphId, useParagraphStore.getState().loadParagraphs(docId, chapterId)),
   };
 }
 
@@ -83,5 +87,6 @@ export function attachmentTarget(type: string): TargetAdapter {
     remove: (docId, versionId) => store().deleteDraft(docId, type, versionId),
     expand: (docId) => store().expandDrafts(docId, type),
     reload: (docId) => store().loadDrafts(docId, type),
+    refresh: (docId) => store().loadDrafts(docId, type, store().loadAttachments(docId)),
   };
 }

@@ -19,14 +19,19 @@ export function versionActions(ctx: () => VersionActionContext) {
   };
 
   const afterDeletion = (begunOn: string, target: TargetAdapter, wasCurrent: boolean) =>
-    sendFor(begunOn, { type: 'versionDeleted', wasCurrent, base: target.read().current?.content ?? '' });
+    sendFor(begunOn, {
+      type: 'versionDeleted',
+      wasCurrent,
+      base: target.read().current?.content ?? '',
+      baseId: target.read().current?.id ?? '',
+    });
 
   return {
     async select(version: Version) {
       const { docId, target, state, send } = ctx();
       if (!docId || !target) return;
       const before = state();
-      send({ type: 'versionChosen', text: version.content });
+      send({ type: 'versionChosen', text: version.content, versionId: version.id });
       if (version.id === target.read().current?.id) return;
       try {
         await target.choose(docId, version.id);

@@ -2,6 +2,7 @@ import { create } from 'zustand';
 import { client } from '../../core/rpc';
 import type { Paragraph } from '../types';
 import { rebuildInOrder, sharedLoad } from './sharedLoad';
+import { versionGenerations } from './versionGenerations';
 
 export interface ParagraphState {
   docId: string | null;
@@ -18,6 +19,29 @@ export interface ParagraphState {
 }
 
 const inFlight = new Map<string, Promise<void>>();
+// Changes made here to a paragraph's record (its current version, its name), so that a list
+// asked for before one of them does not undo it.
+const records = versionGenerations();
+const recordKey = (docId: string, paragraphId: string) => `${docId}:${paragraphId}`;
+
+/**
+ * The reply's paragraph lists, except that a paragraph changed here after the request left
+ * keeps the record held here: the reply's would be older than what the writer just did.
+ */
+export function keepChangedParagraphs(
+  fromReply: Record<string, Paragraph[]>,
+  held: Record<string, Paragraph[]>,
+  changed: (paragraphId: string) => boolean,
+): Record<string, Paragraph[]> {
+  const out: Record<string, Paragraph[]> = {};
+  for (const [chapterId, list] of Object.entries(fromReply)) {
+    const heldList = held[chapterId];
+    out[chapterId] = heldList
+      ? list.map((p) => (changed(p.id) ? (heldList.find((h) => h.id === p.id) ?? p) : p))
+      : list;
+  }
+  return out;
+}
 
 export const useParagraphStore = create<ParagraphState>()((set, get) => {
   /**
@@ -36,8 +60,10 @@ export const useParagraphStore = create<ParagraphState>()((set, get) => {
     if (!held && !startList) return;
     set({ paragraphsByChapter: { ...s.paragraphsByChapter, [chapterId]: change(held ?? []) } });
   };
-  const patchParagraph = (docId: string, chapterId: string, paragraphId: string, patch: Partial<Paragraph>) =>
+  const patchParagraph = (docId: string, chapterId: string, paragraphId: string, patch: Partial<Paragraph>) => {
+    records.changed(recordKey(docId, paragraphId));
     setChapter(docId, chapterId, (list) => list.map((p) => (p.id === paragraphId ? { ...p, ...patch } : p)));
+  };
 
   return {
     docId: null,
@@ -46,9 +72,11 @@ export const useParagraphStore = create<ParagraphState>()((set, get) => {
     loadParagraphs(docId, chapterId) {
       return sharedLoad(inFlight, `${docId}:${chapterId}`, async () => {
         if (get().docId !== docId) set({ docId, paragraphsByChapter: {} });
+        const startedAt = records.start();
         try {
           const list = await client.rpc<Paragraph[]>('paragraphs.list', { docId, chapterId });
-          setChapter(docId, chapterId, () => list, true);
+          const changed = (paragraphId: string) => !records.isCurrent(recordKey(docId, paragraphId), startedAt);
+          setChapter(docId, chapterId, (held) => keepChangedParagraphs({ [chapterId]: list }, { [chapterId]: held }, changed)[chapterId], true);
         } catch (err) {
           console.error('[loadParagraphs]', err);
           throw err;

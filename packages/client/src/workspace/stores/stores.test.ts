@@ -149,6 +149,35 @@ describe('an article opened with only current versions', () => {
   });
 });
 
+describe('a paragraph list asked for before a change here and answered after it', () => {
+  const held = [{ id: 'p1', name: 'old name', currentDraftId: 'v1' }];
+  const answered = [
+    { id: 'p1', name: 'old name', currentDraftId: 'v1' },
+    { id: 'p2', name: '', currentDraftId: '' },
+  ];
+
+  it.each<[string, () => Promise<unknown>, Partial<(typeof held)[0]>]>([
+    ['keeps a version saved meanwhile current', () => useParagraphDraftStore.getState().createDraft('d1', 'c1', 'p1', 'saved'), { currentDraftId: 'v2' }],
+    ['keeps a version chosen meanwhile current', () => useParagraphStore.getState().updateParagraphDraftId('d1', 'c1', 'p1', 'v0'), { currentDraftId: 'v0' }],
+    ['keeps a name given meanwhile', () => useParagraphStore.getState().updateParagraphName('d1', 'c1', 'p1', 'new name'), { name: 'new name' }],
+  ])('%s, and takes the rest of the reply', async (_name, change, expected) => {
+    const reply = deferred<unknown>();
+    rpc = fakeRpc({
+      'paragraphs.list': () => reply.promise,
+      'paragraphs.update': () => null,
+      'paragraphDrafts.create': () => version('v2'),
+    });
+    useParagraphStore.setState({ docId: 'd1', paragraphsByChapter: { c1: held } });
+    const loading = useParagraphStore.getState().loadParagraphs('d1', 'c1');
+    await change();
+    reply.resolve(answered);
+    await loading;
+    const list = useParagraphStore.getState().paragraphsByChapter.c1;
+    expect(list.map((p) => p.id)).toEqual(['p1', 'p2']);
+    expect(list[0]).toMatchObject(expected);
+  });
+});
+
 describe('reordering', () => {
   it('rebuilds chapters in the sent order and drops ids it does not hold', async () => {
     rpc = fakeRpc({ 'documents.reorderChapters': () => null });

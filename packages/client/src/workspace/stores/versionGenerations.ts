@@ -1,7 +1,7 @@
 /**
- * Tells a version-list reply that was asked for before the list changed here (a save, a
- * deletion, an expansion) from one asked for after: the older reply would drop the new version
- * or bring a deleted one back, so it is not applied.
+ * Tells a list reply that was asked for before the list changed here (a save, a deletion, an
+ * expansion, a version chosen) from one asked for after: the older reply would drop the new
+ * version or bring a deleted or replaced one back, so it is not applied.
  */
 export function versionGenerations() {
   let tick = 0;
