@@ -1,3 +1,4 @@
+import { accessTokenHeader } from '../../core/accessToken';
 import { client, isNetworkError } from '../../core/rpc';
 import { forgetLocally, keepLocally, locallyKept } from './snapshotFallback';
 
@@ -148,7 +149,7 @@ export function saveDraftSnapshotOnExit(docId: string, targetKey: string, conten
   try {
     void fetch('/api/snapshots.put', {
       method: 'POST',
-      headers: { 'Content-Type': 'application/json', 'X-Language': language },
+      headers: { 'Content-Type': 'application/json', 'X-Language': language, ...accessTokenHeader() },
       body,
       keepalive: small,
     }).catch((err) => console.warn('[snapshots] the snapshot sent on leaving failed', err));
