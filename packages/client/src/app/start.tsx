@@ -1,4 +1,5 @@
 import { createRoot } from 'react-dom/client';
+import { adoptAccessTokenFromAddress } from '../core/accessToken';
 import { mergePluginDictionaries, runInit } from '../core/plugins/init';
 import { installPlugins } from '../core/plugins/registry';
 import { currentPage, HOME_PATH, startRouter } from '../core/router';
@@ -16,6 +17,7 @@ import { ROUTES } from './routes';
  * new port (a new, empty page storage) draws the same program.
  */
 export function startApp(mount: HTMLElement): void {
+  adoptAccessTokenFromAddress();
   installPlugins(BUILTIN_PLUGINS);
   startRouter(ROUTES);
   // The list's request leaves with the page's code and the display choices, not after them.

@@ -1,5 +1,6 @@
 // The one way to call a service action: POST /api/<action> on the page's own origin,
 // unwrapped from the reply envelope, with the plugins' header and reply hooks around it.
+import { accessTokenHeader } from './accessToken';
 import { request } from './request';
 import { t, useLanguageStore } from './i18n';
 import { getPlugins } from './plugins/registry';
@@ -22,7 +23,8 @@ export function isPluginHandled(err: unknown): boolean {
 
 /**
  * The service words its errors and the AI's prompt in the app's language, not the system's,
- * so every request says which one the app shows; a plugin cannot change that.
+ * so every request says which one the app shows, and carries this session's access token; a
+ * plugin can change neither.
  */
 export async function buildHeaders(): Promise<Record<string, string>> {
   const headers: Record<string, string> = { 'Content-Type': 'application/json' };
@@ -32,6 +34,7 @@ export async function buildHeaders(): Promise<Record<string, string>> {
     Object.assign(headers, await getHeaders());
   }
   headers['X-Language'] = useLanguageStore.getState().language;
+  Object.assign(headers, accessTokenHeader());
   return headers;
 }
 

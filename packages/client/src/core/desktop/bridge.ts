@@ -4,6 +4,8 @@
 
 export interface QuilloraBridge {
   invoke(command: string, args: object): Promise<unknown>;
+  /** This start's access token, which the service asks of every action (see accessToken.ts). */
+  accessToken?: string;
 }
 
 declare global {
@@ -14,6 +16,13 @@ declare global {
 
 export function hasBridge(): boolean {
   return typeof window !== 'undefined' && typeof window.__QUILLORA_BRIDGE__?.invoke === 'function';
+}
+
+/** The access token the shell handed over, or null outside the shell. */
+export function bridgeAccessToken(): string | null {
+  if (typeof window === 'undefined') return null;
+  const token = window.__QUILLORA_BRIDGE__?.accessToken;
+  return typeof token === 'string' && token !== '' ? token : null;
 }
 
 /** Sends a command to the shell; resolves to null without a bridge. */

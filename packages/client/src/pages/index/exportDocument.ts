@@ -1,3 +1,4 @@
+import { accessTokenHeader } from '../../core/accessToken';
 import { t, useLanguageStore } from '../../core/i18n';
 import type { Article } from '../../workspace/types';
 
@@ -45,7 +46,7 @@ export async function exportDocument(article: Article, format: ExportFormat = 'm
     response = await fetch('/api/documents.export', {
       method: 'POST',
       credentials: 'include',
-      headers: { 'Content-Type': 'application/json', 'X-Language': useLanguageStore.getState().language },
+      headers: { 'Content-Type': 'application/json', 'X-Language': useLanguageStore.getState().language, ...accessTokenHeader() },
       body: JSON.stringify({ docId: article.id, format }),
     });
   } catch {

@@ -1,4 +1,5 @@
 import { create } from 'zustand';
+import { accessTokenHeader } from '../../core/accessToken';
 import { client, isNetworkError } from '../../core/rpc';
 import { forgetLocally, keepLocally, locallyKept } from './snapshotFallback';
 
@@ -165,7 +166,7 @@ export function saveDraftSnapshotOnExit(docId: string, targetKey: string, conten
   try {
     void fetch('/api/snapshots.put', {
       method: 'POST',
-      headers: { 'Content-Type': 'application/json', 'X-Language': language },
+      headers: { 'Content-Type': 'application/json', 'X-Language': language, ...accessTokenHeader() },
       body,
       keepalive: small,
     }).catch((err) => console.warn('[snapshots] the snapshot sent on leaving failed', err));
