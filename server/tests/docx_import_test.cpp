@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "support/test_service.h"
 #include "text/docx_export.h"
 #include "text/docx_import.h"
 #include "text/docx_reader.h"
+#include "text/xml_stream.h"
 #include "text/zip_reader.h"
 #include "text/zip_writer.h"
 
@@ -19,7 +21,7 @@ using test::json;
 using test::TestService;
 
 constexpr const char* kW = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
-constexpr std::size_t kPlenty = 1u << 20;
+constexpr DocxLimits kPlenty{1u << 20, 1u << 20};
 
 std::string fixture(const std::string& name) {
   std::ifstream in(std::string(QUILLORA_FIXTURES_DIR) + "/docx/" + name, std::ios::binary);
@@ -214,9 +216,9 @@ TEST(DocxReader, RefusesWhatIsNotAWholeWordDocumentWithTheReason) {
 
 TEST(DocxReader, StopsAtTheTextLimitAndAtPartsThatInflateTooFar) {
   std::string big = docx(para(std::string(5000, 'a')) + para(std::string(5000, 'b')));
-  EXPECT_EQ(readDocx(big, 10001).paragraphs.size(), 2u);
+  EXPECT_EQ(readDocx(big, {10001, kPlenty.paragraphs}).paragraphs.size(), 2u);
   try {
-    readDocx(big, 10000);
+    readDocx(big, {10000, kPlenty.paragraphs});
     ADD_FAILURE() << "read";
   } catch (const DocxError& e) {
     EXPECT_EQ(e.kind, DocxError::TooLarge);
@@ -229,8 +231,64 @@ TEST(DocxReader, StopsAtTheTextLimitAndAtPartsThatInflateTooFar) {
   EXPECT_LT(bytes.size(), 8000u);
   ZipReader reader(bytes);
   std::size_t seen = 0;
-  EXPECT_THROW(reader.read("bomb", 100000, [&](std::string_view piece) { seen += piece.size(); }), ZipReadError);
+  EXPECT_THROW(reader.read("bomb", 100000,
+                           [&](std::string_view piece) {
+                             seen += piece.size();
+                             return true;
+                           }),
+               ZipReadError);
   EXPECT_LE(seen, 100000u);
+  // A reader that has refused what it saw stops the inflating there.
+  int pieces = 0;
+  reader.read("bomb", 2u << 20, [&](std::string_view) { return ++pieces < 2; });
+  EXPECT_EQ(pieces, 2);
+}
+
+// Elements nested more than a few hundred deep, in any part, and more paragraphs than the
+// limit (empty ones too) are refused at once: the parser keeps every open element and the
+// reader every paragraph, so a small file of either took gigabytes.
+TEST(DocxReader, RefusesDeepNestingAndTooManyParagraphs) {
+  auto nested = [](std::size_t levels) {
+    std::string s;
+    for (std::size_t i = 0; i < levels; ++i) s += "<w:sdt>";
+    s += "<w:p><w:r><w:t>深处</w:t></w:r></w:p>";
+    for (std::size_t i = 0; i < levels; ++i) s += "</w:sdt>";
+    return s;
+  };
+  auto paragraphs = [](std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s += "<w:p/>";
+    return s;
+  };
+  // The body's own elements (document, body, p, r, t) take five levels.
+  const std::size_t deepest = kMaxXmlDepth - 5;
+  std::string deepStyles;
+  for (int i = 0; i < 300; ++i) deepStyles += "<w:style>";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::optional<DocxError::Kind> refused;
+    const char* lastText = "";
+  };
+  const Case cases[] = {
+      {"nested to the limit", docx(nested(deepest)), std::nullopt, "深处"},
+      {"one level more", docx(nested(deepest + 1)), DocxError::TooDeep},
+      {"opened and never closed", docx(nested(100000)), DocxError::TooDeep},
+      {"deep in the styles", docx(para("a"), deepStyles), DocxError::TooDeep},
+      {"paragraphs up to the limit", docx(paragraphs(99) + para("a")), std::nullopt, "a"},
+      {"one paragraph more", docx(paragraphs(100) + para("a")), DocxError::TooManyParagraphs},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      DocxText doc = readDocx(c.bytes, {kPlenty.textBytes, 100});
+      EXPECT_FALSE(c.refused);
+      EXPECT_EQ(doc.paragraphs.back().text, c.lastText);
+    } catch (const DocxError& e) {
+      ASSERT_TRUE(c.refused) << e.what();
+      EXPECT_EQ(e.kind, *c.refused) << e.what();
+    }
+  }
 }
 
 std::vector<std::string> titles(const ImportedText& t) {
@@ -390,6 +448,11 @@ TEST(ImportPreview, RefusesWithAMessageTheWriterCanActOn) {
   std::string damaged = fixture("manuscript.docx");
   damaged.resize(damaged.size() / 2);
   std::string overLimit(2000001, 'a');
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += "<a>";
+  for (int i = 0; i < 300; ++i) deep += "</a>";
+  std::string emptyParagraphs;
+  for (int i = 0; i <= 500000; ++i) emptyParagraphs += "<w:p/>";
   struct Case {
     const char* name;
     json params;
@@ -406,6 +469,11 @@ TEST(ImportPreview, RefusesWithAMessageTheWriterCanActOn) {
        "has 2,000,001 characters"},
       {"a Word file over the size limit", {{"docx", std::string((10u << 20) / 3 * 4 + 8, 'A')}}, "TOO_LONG", "上限 10.0 MB",
        "the limit is 10.0 MB"},
+      // A few kilobytes of either, zipped, took gigabytes while read.
+      {"elements nested hundreds deep", {{"docx", base64(docx(para("开头") + deep))}}, "BAD_DOCX", "嵌套超过 256 层",
+       "nested more than 256 levels deep"},
+      {"more paragraphs than any novel", {{"docx", base64(docx(para("开头") + emptyParagraphs))}}, "TOO_LONG",
+       "超过 500,000 个段落", "more than 500,000 paragraphs"},
   };
   for (const auto& c : cases) {
     for (const char* lang : {"zh", "en"}) {

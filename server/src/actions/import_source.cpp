@@ -7,6 +7,7 @@
 #include "text/char_count.h"
 #include "text/chapter_headings.h"
 #include "text/docx_import.h"
+#include "text/xml_stream.h"
 #include "text/utf8.h"
 #include "util/base64.h"
 
@@ -15,6 +16,13 @@ namespace quillora {
 namespace {
 
 static_assert(kImportLimitChars == 2000000, "the messages below name the limit in words");
+
+// Paragraphs a Word document may hold, empty ones included. Even the longest text an import
+// takes would need a paragraph for every 4 characters, blank lines counted as paragraphs, to
+// reach it: dialogue-heavy novels average a few dozen characters a paragraph. The reader holds
+// every paragraph until the end, so without a bound a small file of empty paragraphs would
+// fill the memory.
+constexpr std::size_t kImportDocxParagraphs = kImportLimitChars / 4;
 
 constexpr std::size_t kFirstLines = 8;
 constexpr std::size_t kFirstLineBytes = 600;
@@ -57,6 +65,19 @@ ActionError docxError(const DocxError& e) {
       return {"BAD_DOCX",
               {"Word 文档已损坏：" + e.part + " 第 " + std::to_string(e.line) + " 行有误",
                "The Word document is damaged: " + e.part + " has an error on line " + std::to_string(e.line)}};
+    case DocxError::TooDeep:
+      return {"BAD_DOCX",
+              {"Word 文档的结构嵌套超过 " + std::to_string(kMaxXmlDepth) +
+                   " 层，正常的文档不会这样，无法导入。请在 Word 或 WPS 中打开后另存为 .docx 再试",
+               "The Word document is nested more than " + std::to_string(kMaxXmlDepth) +
+                   " levels deep, which no ordinary document is, so it cannot be imported. Open it in Word or WPS, "
+                   "save it as .docx again and retry"}};
+    case DocxError::TooManyParagraphs:
+      return {"TOO_LONG",
+              {"Word 文档有超过 " + grouped(kImportDocxParagraphs) + " 个段落（空段落也算），超过导入上限，请拆分后分别导入",
+               "The Word document has more than " + grouped(kImportDocxParagraphs) +
+                   " paragraphs (empty ones included), more than an import takes; please split it and import the parts "
+                   "separately"}};
     case DocxError::TooLarge:
       break;
   }
@@ -89,7 +110,7 @@ ImportSource fromDocx(const std::string& encoded, const ImportTitles& titles) {
   DocxText doc;
   try {
     // Three bytes of UTF-8 per UTF-16 unit at most, so the limit in characters is surely covered.
-    doc = readDocx(*bytes, kImportLimitChars * 3);
+    doc = readDocx(*bytes, {kImportLimitChars * 3, kImportDocxParagraphs});
   } catch (const DocxError& e) {
     throw docxError(e);
   }

@@ -55,16 +55,20 @@ class RelsHandler : public XmlHandler {
   void end(const XmlName&) override {}
 };
 
+// The part is inflated straight into the parser, a piece at a time, and no further once the
+// parser or the handler has refused it.
 void parsePart(const ZipReader& zip, const std::string& part, std::size_t maxBytes, XmlHandler& handler) {
   XmlStream xml(handler);
   try {
     bool going = true;
     zip.read(part, maxBytes, [&](std::string_view piece) {
-      if (going) going = xml.feed(piece);
+      going = xml.feed(piece);
+      return going;
     });
     if (going) xml.feed({}, true);
   } catch (const XmlError& e) {
-    throw DocxError(DocxError::BadXml, part + ": " + e.what(), part, e.line);
+    throw DocxError(e.kind == XmlError::TooDeep ? DocxError::TooDeep : DocxError::BadXml, part + ": " + e.what(), part,
+                    e.line);
   }
 }
 
@@ -216,10 +220,10 @@ bool skippedElement(const XmlName& n) {
 
 class BodyHandler : public XmlHandler {
  public:
-  BodyHandler(const StyleBook& styles, std::size_t maxTextBytes) : styles_(styles), maxText_(maxTextBytes) {}
+  BodyHandler(const StyleBook& styles, const DocxLimits& limits) : styles_(styles), limits_(limits) {}
 
   DocxText out;
-  bool tooLarge = false;
+  bool tooLarge = false, tooManyParagraphs = false;
 
   void start(const XmlName& name, const char** attrs) override {
     if (skip_ > 0) {
@@ -282,7 +286,7 @@ class BodyHandler : public XmlHandler {
     if (skip_ == 0 && inT_ && inRun_ > 0) add(s);
   }
 
-  bool stopped() const override { return tooLarge; }
+  bool stopped() const override { return tooLarge || tooManyParagraphs; }
 
   void finish() {
     if (!carried_.empty()) out.paragraphs.push_back({std::move(carried_), 0, false});
@@ -291,7 +295,7 @@ class BodyHandler : public XmlHandler {
  private:
   void add(std::string_view s) {
     textBytes_ += s.size();
-    if (textBytes_ > maxText_) tooLarge = true;
+    if (textBytes_ > limits_.textBytes) tooLarge = true;
     else text_.append(s);
   }
 
@@ -309,6 +313,10 @@ class BodyHandler : public XmlHandler {
       carried_ = std::move(text_);
       return;
     }
+    if (out.paragraphs.size() == limits_.paragraphs) {
+      tooManyParagraphs = true;
+      return;
+    }
     StyleMeaning m = styles_.meaning(styleId_);
     if (outlineLevel_ >= 0) m.headingLevel = outlineLevel_ <= 1 ? outlineLevel_ + 1 : 0;
     out.paragraphs.push_back({std::move(text_), m.headingLevel, m.title});
@@ -316,7 +324,7 @@ class BodyHandler : public XmlHandler {
   }
 
   const StyleBook& styles_;
-  const std::size_t maxText_;
+  const DocxLimits limits_;
   std::size_t textBytes_ = 0;
   int skip_ = 0, pDepth_ = 0, inRun_ = 0, outlineLevel_ = -1;
   bool inPPr_ = false, inPPrRPr_ = false, inT_ = false, markDeleted_ = false;
@@ -333,7 +341,7 @@ std::string fileOf(const std::string& part) {
   return slash == std::string::npos ? part : part.substr(slash + 1);
 }
 
-DocxText readPackage(const ZipReader& zip, std::size_t maxTextBytes) {
+DocxText readPackage(const ZipReader& zip, const DocxLimits& limits) {
   std::string body = findRelationship(zip, "_rels/.rels", "", "/officeDocument").value_or("word/document.xml");
   if (!zip.has(body)) throw DocxError(DocxError::NoDocument, "docx: no document part " + body);
   const std::string folder = folderOf(body);
@@ -342,16 +350,17 @@ DocxText readPackage(const ZipReader& zip, std::size_t maxTextBytes) {
   StylesHandler styles;
   if (zip.has(stylesPart)) parsePart(zip, stylesPart, kMaxSmallPart, styles);
   StyleBook book(std::move(styles.styles));
-  BodyHandler handler(book, maxTextBytes);
+  BodyHandler handler(book, limits);
   parsePart(zip, body, kMaxBodyPart, handler);
   if (handler.tooLarge) throw DocxError(DocxError::TooLarge, "docx: more text than the limit");
+  if (handler.tooManyParagraphs) throw DocxError(DocxError::TooManyParagraphs, "docx: more paragraphs than the limit");
   handler.finish();
   return std::move(handler.out);
 }
 
 }  // namespace
 
-DocxText readDocx(std::string_view bytes, std::size_t maxTextBytes) {
+DocxText readDocx(std::string_view bytes, const DocxLimits& limits) {
   std::unique_ptr<ZipReader> zip;
   try {
     zip = std::make_unique<ZipReader>(bytes);
@@ -359,7 +368,7 @@ DocxText readDocx(std::string_view bytes, std::size_t maxTextBytes) {
     throw DocxError(DocxError::NotAZip, e.what());
   }
   try {
-    return readPackage(*zip, maxTextBytes);
+    return readPackage(*zip, limits);
   } catch (const ZipReadError& e) {
     throw DocxError(e.kind == ZipReadError::TooLarge ? DocxError::TooLarge : DocxError::Damaged, e.what());
   }

@@ -25,7 +25,9 @@ struct DocxError : std::runtime_error {
     Damaged,     // a zip whose entries cannot be inflated
     NoDocument,  // a zip without a Word body (not a .docx)
     BadXml,      // the body's XML is not well-formed; `line` says where
-    TooLarge,    // more text than `maxTextBytes`, or parts that inflate beyond any real document
+    TooDeep,     // elements nested past kMaxXmlDepth: no real document, a crafted one
+    TooLarge,    // more text than the limit, or parts that inflate beyond any real document
+    TooManyParagraphs,  // more paragraphs than the limit
   };
   Kind kind;
   std::string part;        // the package part at fault, for BadXml
@@ -34,11 +36,18 @@ struct DocxError : std::runtime_error {
       : std::runtime_error(what), kind(k), part(std::move(p)), line(l) {}
 };
 
+// What a reading may hold: bytes of text (paragraph breaks included) and paragraphs (empty
+// ones included). Past either the reading stops at once and throws.
+struct DocxLimits {
+  std::size_t textBytes;
+  std::size_t paragraphs;
+};
+
 // Reads the body of a .docx (Office Open XML, as Word, WPS and LibreOffice write it): its
 // paragraphs in order, tables' cells included. What the writer removed or set aside stays out:
 // tracked deletions and moved-away text, earlier formatting kept by change tracking, text
 // boxes, and the fallback copies of drawings; footnotes and comments live in parts of their
 // own, which are not read. Tracked insertions are kept. Throws DocxError.
-DocxText readDocx(std::string_view bytes, std::size_t maxTextBytes);
+DocxText readDocx(std::string_view bytes, const DocxLimits& limits);
 
 }  // namespace quillora

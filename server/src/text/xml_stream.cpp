@@ -29,22 +29,35 @@ struct XmlStream::Impl {
   XML_Parser parser;
   XmlHandler& handler;
   bool doctype = false;
+  bool tooDeep = false;
+  std::size_t depth = 0;
 
   void checkStop() {
     if (handler.stopped()) XML_StopParser(parser, XML_FALSE);
   }
+  // expat may still deliver a call or two after a stop; the handler hears nothing past it.
+  bool refused() const { return tooDeep || doctype; }
   static void onStart(void* data, const XML_Char* name, const XML_Char** attrs) {
     auto* self = static_cast<Impl*>(data);
+    if (self->refused()) return;
+    if (++self->depth > kMaxXmlDepth) {
+      self->tooDeep = true;
+      XML_StopParser(self->parser, XML_FALSE);
+      return;
+    }
     self->handler.start(split(name), attrs);
     self->checkStop();
   }
   static void onEnd(void* data, const XML_Char* name) {
     auto* self = static_cast<Impl*>(data);
+    if (self->refused()) return;
+    --self->depth;
     self->handler.end(split(name));
     self->checkStop();
   }
   static void onText(void* data, const XML_Char* s, int len) {
     auto* self = static_cast<Impl*>(data);
+    if (self->refused()) return;
     self->handler.text(std::string_view(s, static_cast<std::size_t>(len)));
     self->checkStop();
   }
@@ -75,8 +88,10 @@ bool XmlStream::feed(std::string_view piece, bool last) {
   }
   XML_Status status = XML_Parse(impl_->parser, piece.data(), static_cast<int>(piece.size()), last ? XML_TRUE : XML_FALSE);
   if (status == XML_STATUS_OK) return true;
-  if (impl_->handler.stopped() && XML_GetErrorCode(impl_->parser) == XML_ERROR_ABORTED) return false;
   unsigned long line = XML_GetCurrentLineNumber(impl_->parser);
+  if (impl_->tooDeep)
+    throw XmlError("xml: elements nested deeper than " + std::to_string(kMaxXmlDepth) + " levels", line, XmlError::TooDeep);
+  if (impl_->handler.stopped() && XML_GetErrorCode(impl_->parser) == XML_ERROR_ABORTED) return false;
   if (impl_->doctype) throw XmlError("xml: a document type declaration is not accepted", line);
   throw XmlError(std::string("xml: ") + XML_ErrorString(XML_GetErrorCode(impl_->parser)), line);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -6,9 +7,16 @@
 
 namespace quillora {
 
+// Elements nested deeper than this are refused. The package formats read here go a few dozen
+// levels deep (a drawing's text box inside a table cell inside a table); the parser keeps every
+// open element, so a small crafted file of millions of nested elements would take gigabytes.
+constexpr std::size_t kMaxXmlDepth = 256;
+
 struct XmlError : std::runtime_error {
+  enum Kind { Malformed, TooDeep };
+  Kind kind;
   unsigned long line;
-  XmlError(const std::string& what, unsigned long l) : std::runtime_error(what), line(l) {}
+  XmlError(const std::string& what, unsigned long l, Kind k = Malformed) : std::runtime_error(what), kind(k), line(l) {}
 };
 
 // An expanded XML name: the namespace URI (empty when none) and the local name.
@@ -35,7 +43,8 @@ std::string_view xmlAttribute(const char** attrs, std::string_view ns, std::stri
 
 // A streaming parse with expat and namespace processing, so prefixes do not matter. A
 // document type declaration is refused: the package formats read here never have one, and
-// refusing it keeps entity tricks (external entities, expansion bombs) out entirely.
+// refusing it keeps entity tricks (external entities, expansion bombs) out entirely. Nesting
+// past kMaxXmlDepth is refused (XmlError::TooDeep) at the first element too deep.
 class XmlStream {
  public:
   explicit XmlStream(XmlHandler& handler);
@@ -43,8 +52,8 @@ class XmlStream {
   XmlStream(const XmlStream&) = delete;
   XmlStream& operator=(const XmlStream&) = delete;
 
-  // Throws XmlError for text that is not well-formed; `last` ends the document. Returns false
-  // once the handler has stopped the parse.
+  // Throws XmlError for text that is not well-formed or nested too deeply; `last` ends the
+  // document. Returns false once the handler has stopped the parse.
   bool feed(std::string_view piece, bool last = false);
 
  private:

@@ -28,7 +28,7 @@ ZipReader::~ZipReader() {
 bool ZipReader::has(const std::string& name) const { return zip_name_locate(archive_, name.c_str(), ZIP_FL_NOCASE) >= 0; }
 
 void ZipReader::read(const std::string& name, std::size_t maxBytes,
-                     const std::function<void(std::string_view)>& chunk) const {
+                     const std::function<bool(std::string_view)>& chunk) const {
   zip_int64_t index = zip_name_locate(archive_, name.c_str(), ZIP_FL_NOCASE);
   if (index < 0) throw ZipReadError(ZipReadError::Damaged, "zip: no entry " + name);
   std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0),
@@ -43,13 +43,16 @@ void ZipReader::read(const std::string& name, std::size_t maxBytes,
     if (n == 0) break;
     total += static_cast<std::size_t>(n);
     if (total > maxBytes) throw ZipReadError(ZipReadError::TooLarge, "zip: " + name + " inflates beyond the limit");
-    chunk(std::string_view(buffer, static_cast<std::size_t>(n)));
+    if (!chunk(std::string_view(buffer, static_cast<std::size_t>(n)))) return;
   }
 }
 
 std::string ZipReader::readAll(const std::string& name, std::size_t maxBytes) const {
   std::string out;
-  read(name, maxBytes, [&](std::string_view piece) { out.append(piece); });
+  read(name, maxBytes, [&](std::string_view piece) {
+    out.append(piece);
+    return true;
+  });
   return out;
 }
 

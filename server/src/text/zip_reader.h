@@ -28,11 +28,12 @@ class ZipReader {
 
   bool has(const std::string& name) const;
 
-  // Hands the entry's bytes to `chunk` piece by piece as they are inflated. More than
+  // Hands the entry's bytes to `chunk` piece by piece as they are inflated, until `chunk`
+  // returns false: a reader that has refused what it saw needs no more inflating. More than
   // `maxBytes` inflated bytes throw TooLarge, whatever the archive claims the size is, so a
   // small archive that inflates to gigabytes stops early. A damaged or encrypted entry throws
   // Damaged.
-  void read(const std::string& name, std::size_t maxBytes, const std::function<void(std::string_view)>& chunk) const;
+  void read(const std::string& name, std::size_t maxBytes, const std::function<bool(std::string_view)>& chunk) const;
   std::string readAll(const std::string& name, std::size_t maxBytes) const;
 
  private:
