@@ -7,8 +7,8 @@
 //   taken_once  exit with status 75 (port taken) unless FAKE_SERVICE_TAKEN_MARK exists,
 //          which it creates; then serve
 // FAKE_SERVICE_DELAY_MS delays listening; FAKE_SERVICE_LISTENING names a file created once
-// it listens. FAKE_SERVICE_RECORD names a file that receives PORT, HOST and
-// QUILLORA_WEB_ROOT.
+// it listens. FAKE_SERVICE_RECORD names a file that receives PORT, HOST, QUILLORA_WEB_ROOT
+// and QUILLORA_ACCESS_TOKEN, then the access-token header of every request it answers.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -46,6 +46,14 @@ void answer(int fd, const std::string& root) {
     std::istringstream line(request);
     std::string method, target;
     line >> method >> target;
+    if (!env("FAKE_SERVICE_RECORD").empty()) {
+        const std::string header = "\r\nX-Quillora-Token: ";
+        const auto at = request.find(header);
+        const std::string token =
+            at == std::string::npos ? "(none)"
+                                    : request.substr(at + header.size(), request.find("\r\n", at + 2) - at - header.size());
+        std::ofstream(env("FAKE_SERVICE_RECORD"), std::ios::app) << "request " << target << " token=" << token << "\n";
+    }
     target = target.substr(0, target.find_first_of("?#"));
     if (target == "/") target = "/index.html";
     std::string status = "200 OK", body, type = content_type(target);
@@ -70,7 +78,8 @@ int main() {
     if (!env("FAKE_SERVICE_RECORD").empty()) {
         std::ofstream(env("FAKE_SERVICE_RECORD"))
             << "PORT=" << env("PORT") << "\nHOST=" << env("HOST")
-            << "\nQUILLORA_WEB_ROOT=" << env("QUILLORA_WEB_ROOT") << "\n";
+            << "\nQUILLORA_WEB_ROOT=" << env("QUILLORA_WEB_ROOT")
+            << "\nQUILLORA_ACCESS_TOKEN=" << env("QUILLORA_ACCESS_TOKEN") << "\n";
     }
     if (mode == "exit3") {
         std::fputs("fake service: cannot go on\nfake service: exiting with 3\n", stderr);

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "shell/access_token.h"
 #include "shell/readiness_probe.h"
 #include "shell/run_shell.h"
 
@@ -52,6 +53,7 @@ public:
     std::function<Status()> on_menu = [] { return Status{}; };
     std::vector<std::string> log;  // the loop's thread only
     std::string error_text;
+    std::string page_token;  // what the page bridge was given
 
     int run(const std::function<void()>& on_ready, const std::function<void()>& on_exit) override {
         on_ready();
@@ -85,8 +87,9 @@ public:
         log.push_back("menu");
         return on_menu();
     }
-    Status prepare_main_window() override {
+    Status prepare_main_window(const std::string& access_token) override {
         log.push_back("prepare");
+        page_token = access_token;
         return on_prepare();
     }
     Status show_main_window(const std::string& url) override {
@@ -147,11 +150,11 @@ protected:
     LaunchSteps steps(ProbeOptions probe = {50, 100ms, 500ms}) {
         LaunchSteps s = default_launch_steps();
         s.program = [this] { return Result<fs::path>(dir_ / "quillora"); };
-        s.wait = [this, probe](std::uint16_t port, ServiceTrail& trail) {
+        s.wait = [this, probe](std::uint16_t port, const std::string& access_token, ServiceTrail& trail) {
             waiting_.raise();
             window_prepared_while_waiting_ = window_prepared_.wait(5s);
             probed_port_ = port;
-            return wait_for_service(port, probe, ended_service_text(port, trail));
+            return wait_for_service(port, probe, ended_service_text(port, trail), access_token);
         };
         s.remember_port = [](std::uint16_t) {};
         return s;
@@ -208,6 +211,29 @@ TEST_F(LaunchOrderTest, WindowIsPreparedWhileTheServiceStartsAndShownOnceItAnswe
     EXPECT_EQ(backend.log, (std::vector<std::string>{
                                "prepare", "menu", "show http://127.0.0.1:" + std::to_string(probed_port_) + "/", "exit 0"}));
     EXPECT_TRUE(services_gone()) << "the service outlived the shell";
+}
+
+// The service and the page get one key, a new one at every start.
+TEST_F(LaunchOrderTest, EveryStartGivesTheServiceAndThePageOneNewKey) {
+    std::vector<std::string> keys;
+    for (int start = 0; start < 2; ++start) {
+        RecordingBackend backend;
+        backend.on_prepare = [this] {
+            window_prepared_.raise();
+            return Status{};
+        };
+        EXPECT_EQ(run_shell(backend, steps()), 0);
+        std::ifstream in(dir_ / "record");
+        std::string line, key;
+        while (std::getline(in, line)) {
+            if (line.rfind("QUILLORA_ACCESS_TOKEN=", 0) == 0) key = line.substr(22);
+        }
+        EXPECT_TRUE(is_access_token(key)) << key;
+        EXPECT_EQ(backend.page_token, key);
+        keys.push_back(key);
+        EXPECT_TRUE(services_gone());
+    }
+    EXPECT_NE(keys[0], keys[1]);
 }
 
 TEST_F(LaunchOrderTest, FailedStartReportsOnceAndNeverShowsTheWindow) {

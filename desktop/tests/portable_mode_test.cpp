@@ -51,7 +51,7 @@ TEST(PortableMode, TheMarkerBesideTheProgramMovesEveryFolderBesideIt) {
 // The portable folders win over what the environment says, and reach the service once; a
 // forced data folder is cleared so that the one chosen in the settings still counts.
 TEST(PortableMode, ServiceFoldersReplaceInheritedOnes) {
-    const auto settings = service_launch_settings("/p/quillora-server", 37800, "/p/dist-h5",
+    const auto settings = service_launch_settings("/p/quillora-server", 37800, "/p/dist-h5", "k",
                                                   {{"QUILLORA_DATA_DIR", "/elsewhere"}, {"PATH", "/bin"},
                                                    {"LOCALAPPDATA", "/home/u/local"}},
                                                   portable_service_environment(fs::path("/p/data")));
@@ -59,6 +59,7 @@ TEST(PortableMode, ServiceFoldersReplaceInheritedOnes) {
                                   {"PORT", "37800"},
                                   {"HOST", "127.0.0.1"},
                                   {"QUILLORA_WEB_ROOT", "/p/dist-h5"},
+                                  {"QUILLORA_ACCESS_TOKEN", "k"},
                                   {"QUILLORA_CONFIG_DIR", path_text(fs::path("/p/data") / "config")},
                                   {"LOCALAPPDATA", "/p/data"},
                                   {"QUILLORA_DATA_DIR", ""}};

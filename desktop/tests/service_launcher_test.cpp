@@ -20,6 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+const std::string kToken = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+
 // True once the process is gone (or only a zombie waiting for a parent that is not us).
 bool process_gone(long pid, std::chrono::milliseconds within = 3000ms) {
     const auto deadline = std::chrono::steady_clock::now() + within;
@@ -59,10 +61,10 @@ protected:
     LaunchSteps steps(int* probes = nullptr) {
         LaunchSteps s = default_launch_steps();
         s.program = [this] { return Result<fs::path>(dir_ / "quillora"); };
-        s.wait = [probes](std::uint16_t port, ServiceTrail& trail) {
+        s.wait = [probes](std::uint16_t port, const std::string& access_token, ServiceTrail& trail) {
             if (probes != nullptr) ++*probes;
             return wait_for_service(port, ProbeOptions{50, 100ms, 500ms},
-                                    ended_service_text(port, trail));
+                                    ended_service_text(port, trail), access_token);
         };
         s.remember_port = [this](std::uint16_t port) { remembered_.push_back(port); };
         return s;
@@ -74,13 +76,16 @@ protected:
 };
 
 TEST(LaunchSettings, ServiceVariablesAreAddedLastAndReplaceInheritedOnes) {
+    // An inherited key (a shell started from a terminal that ran the service by hand) is
+    // replaced, never passed on beside the new one.
     const auto settings = service_launch_settings(
-        "/app/quillora-server", 43117, "/app/dist-h5",
-        {{"PATH", "/bin"}, {"PORT", "1"}, {"LANG", "C"}, {"HOST", "0.0.0.0"}});
+        "/app/quillora-server", 43117, "/app/dist-h5", kToken,
+        {{"PATH", "/bin"}, {"PORT", "1"}, {"LANG", "C"}, {"HOST", "0.0.0.0"}, {"QUILLORA_ACCESS_TOKEN", "old"}});
     EXPECT_EQ(settings.program, "/app/quillora-server");
     EXPECT_EQ(settings.environment,
               (Environment{{"PATH", "/bin"}, {"LANG", "C"}, {"PORT", "43117"},
-                           {"HOST", "127.0.0.1"}, {"QUILLORA_WEB_ROOT", "/app/dist-h5"}}));
+                           {"HOST", "127.0.0.1"}, {"QUILLORA_WEB_ROOT", "/app/dist-h5"},
+                           {"QUILLORA_ACCESS_TOKEN", kToken}}));
 }
 
 TEST(InstallLayout, WebRootAndServiceLieBesideTheProgram) {
@@ -107,7 +112,7 @@ TEST(InstallLayout, PathTextReplacesInvalidUtf8) {
 
 TEST_F(LaunchTest, MissingServiceFailsToStartAndIsNeverProbed) {
     int probes = 0;
-    auto launched = launch_service(service_, steps(&probes));
+    auto launched = launch_service(service_, steps(&probes), kToken);
     ASSERT_FALSE(launched);
     EXPECT_EQ(launched.error(), "启动内置服务组件失败：No such file or directory");
     EXPECT_EQ(probes, 0);
@@ -117,14 +122,15 @@ TEST_F(LaunchTest, MissingServiceFailsToStartAndIsNeverProbed) {
 TEST_F(LaunchTest, ServiceGetsItsEnvironmentAnswersAndIsKilledOnStop) {
     install_fake_service();
     ::setenv("FAKE_SERVICE_RECORD", (dir_ / "env.txt").c_str(), 1);
-    auto launched = launch_service(service_, steps());
+    auto launched = launch_service(service_, steps(), kToken);
     ASSERT_TRUE(launched) << launched.error();
     std::ifstream record(dir_ / "env.txt");
     std::stringstream text;
     text << record.rdbuf();
+    // The key in the environment, and on the readiness probe's request.
     EXPECT_EQ(text.str(), "PORT=" + std::to_string(launched.value().port) +
                               "\nHOST=127.0.0.1\nQUILLORA_WEB_ROOT=" + (dir_ / "dist-h5").string() +
-                              "\n");
+                              "\nQUILLORA_ACCESS_TOKEN=" + kToken + "\nrequest / token=" + kToken + "\n");
     ASSERT_TRUE(service_.holds());
     EXPECT_TRUE(probe_once(launched.value().port, 500ms));
 
@@ -137,7 +143,7 @@ TEST_F(LaunchTest, ServiceGetsItsEnvironmentAnswersAndIsKilledOnStop) {
 TEST_F(LaunchTest, ChattyServiceDoesNotBlockOnFullPipes) {
     install_fake_service();
     ::setenv("FAKE_SERVICE_MODE", "chatty", 1);
-    auto launched = launch_service(service_, steps());
+    auto launched = launch_service(service_, steps(), kToken);
     ASSERT_TRUE(launched) << launched.error();
 }
 
@@ -145,10 +151,10 @@ TEST_F(LaunchTest, ServiceThatNeverListensEndsInTheTimeoutMessage) {
     install_fake_service();
     ::setenv("FAKE_SERVICE_MODE", "silent", 1);
     auto s = steps();
-    s.wait = [](std::uint16_t port, ServiceTrail& trail) {
+    s.wait = [](std::uint16_t port, const std::string&, ServiceTrail& trail) {
         return wait_for_service(port, ProbeOptions{3, 10ms, 500ms}, ended_service_text(port, trail));
     };
-    auto launched = launch_service(service_, s);
+    auto launched = launch_service(service_, s, kToken);
     ASSERT_FALSE(launched);
     EXPECT_TRUE(launched.error().starts_with("内置服务组件未在 15 秒内就绪（端口 "));
     // Still registered, so the exit that follows the report kills it.
@@ -160,7 +166,7 @@ TEST_F(LaunchTest, ServiceThatExitsEndsTheWaitAtOnceWithItsCodeAndLastLines) {
     install_fake_service();
     ::setenv("FAKE_SERVICE_MODE", "exit3", 1);
     const auto started = std::chrono::steady_clock::now();
-    auto launched = launch_service(service_, steps());  // 50 attempts: 5 s if it kept probing
+    auto launched = launch_service(service_, steps(), kToken);  // 50 attempts: 5 s if it kept probing
     const auto took = std::chrono::steady_clock::now() - started;
     ASSERT_FALSE(launched);
     EXPECT_TRUE(launched.error().starts_with("内置服务组件在就绪前已退出（端口 ")) << launched.error();
@@ -182,7 +188,7 @@ TEST_F(LaunchTest, AServiceThatFindsItsPortTakenIsStartedAgainOnAnother) {
         asked.push_back(tried);
         return pick_free_port();
     };
-    auto launched = launch_service(service_, s);
+    auto launched = launch_service(service_, s, kToken);
     ::unsetenv("FAKE_SERVICE_TAKEN_MARK");
     ASSERT_TRUE(launched) << launched.error();
     ASSERT_EQ(asked.size(), 2u);
@@ -209,7 +215,7 @@ TEST_F(LaunchTest, TriesStopAtOtherExitsAndAtTheLimit) {
             ++picks;
             return pick_free_port();
         };
-        auto launched = launch_service(service_, s);
+        auto launched = launch_service(service_, s, kToken);
         ASSERT_FALSE(launched) << c.mode;
         EXPECT_TRUE(launched.error().starts_with(c.message)) << launched.error();
         EXPECT_EQ(picks, c.picks) << c.mode;
@@ -218,7 +224,7 @@ TEST_F(LaunchTest, TriesStopAtOtherExitsAndAtTheLimit) {
 
 TEST_F(LaunchTest, TheReadyPortIsRemembered) {
     install_fake_service();
-    auto launched = launch_service(service_, steps());
+    auto launched = launch_service(service_, steps(), kToken);
     ASSERT_TRUE(launched) << launched.error();
     EXPECT_EQ(remembered_, std::vector<std::uint16_t>{launched.value().port});
 }
@@ -228,7 +234,7 @@ TEST_F(LaunchTest, TerminationIsReportedWithTheExitCode) {
     ::setenv("FAKE_SERVICE_MODE", "exit3", 1);
     auto events = std::make_shared<ServiceEventChannel>();
     auto child = start_child(
-        service_launch_settings(dir_ / "quillora-server", 1, "/x", current_environment()), events);
+        service_launch_settings(dir_ / "quillora-server", 1, "/x", kToken, current_environment()), events);
     ASSERT_TRUE(child) << child.error();
     std::ostringstream diagnostics;
     drain_service_events(*events, diagnostics);  // returns once the channel closes
@@ -246,7 +252,7 @@ TEST_F(LaunchTest, ServiceDiesWithAShellThatIsKilled) {
         // Plays the shell: starts the service and waits to be killed.
         auto events = std::make_shared<ServiceEventChannel>();
         auto child = start_child(
-            service_launch_settings(dir_ / "quillora-server", 1, "/x", current_environment()),
+            service_launch_settings(dir_ / "quillora-server", 1, "/x", kToken, current_environment()),
             events);
         const long pid = child ? child.value()->id() : -1;
         (void)!::write(pid_pipe[1], &pid, sizeof pid);

@@ -26,8 +26,9 @@ public:
     // Creates window "main", hidden, with its web view and the page bridge, and sets the web
     // view's processes going, so that they start while the service does. A problem the app
     // can live with (no web view: the app goes to a browser) is kept for show_main_window.
-    virtual Status prepare_main_window() = 0;
-    // Loads `url` in the prepared window and shows it.
+    // The bridge gives the page `access_token`, the key of the service's actions.
+    virtual Status prepare_main_window(const std::string& access_token) = 0;
+    // Loads `url` in the prepared window and shows it (a browser gets it with the key).
     virtual Status show_main_window(const std::string& url) = 0;
 
     // Runs `call` on the loop's thread once the loop gets to it; any thread may post. A call

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "shell/access_token.h"
+
 namespace quillora {
 namespace {
 
@@ -19,12 +21,13 @@ bool same_variable(const std::string& a, const std::string& b) {
 }  // namespace
 
 LaunchSettings service_launch_settings(const std::filesystem::path& program, std::uint16_t port,
-                                       const std::string& web_root, Environment inherited,
-                                       const Environment& extra) {
+                                       const std::string& web_root, const std::string& access_token,
+                                       Environment inherited, const Environment& extra) {
     Environment added = {
         {"PORT", std::to_string(port)},
         {"HOST", "127.0.0.1"},
         {"QUILLORA_WEB_ROOT", web_root},
+        {kAccessTokenVariable, access_token},
     };
     added.insert(added.end(), extra.begin(), extra.end());
     std::erase_if(inherited, [&](const auto& entry) {

@@ -132,7 +132,7 @@ std::optional<std::string> dispatch_bridge_message(BridgeHost& host,
     return bridge_reply_script(call.value().id, true, result.value());
 }
 
-std::string bridge_init_script(const std::string& post_message) {
+std::string bridge_init_script(const std::string& post_message, const std::string& access_token) {
     return R"JS((function () {
   'use strict';
   if (window.__QUILLORA_BRIDGE__) return;
@@ -141,6 +141,7 @@ std::string bridge_init_script(const std::string& post_message) {
   function post(message) { )JS" +
            post_message + R"JS(; }
   var bridge = {
+    accessToken: )JS" + json(access_token).dump(-1, ' ', true, json::error_handler_t::replace) + R"JS(,
     invoke: function (command, args) {
       return new Promise(function (resolve, reject) {
         var id = nextId++;

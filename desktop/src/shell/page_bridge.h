@@ -55,8 +55,9 @@ std::optional<std::string> dispatch_bridge_message(BridgeHost& host,
                                                    const std::string& message);
 
 // The script injected at document creation: it gives the page
-// window.__QUILLORA_BRIDGE__.invoke(command, args) and the link interceptor.
+// window.__QUILLORA_BRIDGE__.invoke(command, args), the service's key as
+// window.__QUILLORA_BRIDGE__.accessToken, and the link interceptor.
 // `post_message` is a JS expression that sends the string `message` to the shell.
-std::string bridge_init_script(const std::string& post_message);
+std::string bridge_init_script(const std::string& post_message, const std::string& access_token);
 
 }  // namespace quillora

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "shell/loopback_tcp.h"
+#include "shell/service_call.h"
 #include "shell/startup_messages.h"
 
 namespace quillora {
@@ -28,12 +29,12 @@ ProbeClock& system_probe_clock() {
 }
 
 bool probe_once(std::uint16_t port, milliseconds read_timeout, milliseconds connect_timeout,
-                milliseconds budget) {
+                milliseconds budget, const std::string& access_token) {
     auto connection = connect_loopback(port, std::min(connect_timeout, budget));
     if (!connection) return false;
     connection->set_read_timeout(std::max(milliseconds(1), std::min(read_timeout, budget)));
-    const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                                "\r\nConnection: close\r\n\r\n";
+    const std::string request = "GET / HTTP/1.1\r\n" + service_request_headers(port, access_token) +
+                                "Connection: close\r\n\r\n";
     if (!connection->send_all(request)) return false;
     std::array<char, 64> buffer{};
     // A single read on purpose: a status line split across reads is not a ready service.
@@ -62,10 +63,11 @@ Result<int> wait_until_ready(std::uint16_t port, const ProbeOptions& options,
 }
 
 Result<int> wait_for_service(std::uint16_t port, const ProbeOptions& options,
-                             std::function<std::optional<std::string>()> service_ended) {
+                             std::function<std::optional<std::string>()> service_ended,
+                             const std::string& access_token) {
     ProbeHooks hooks;
     hooks.attempt = [&](milliseconds budget) {
-        return probe_once(port, options.read_timeout, options.connect_timeout, budget);
+        return probe_once(port, options.read_timeout, options.connect_timeout, budget, access_token);
     };
     hooks.service_ended = std::move(service_ended);
     hooks.clock = &system_probe_clock();

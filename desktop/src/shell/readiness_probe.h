@@ -32,11 +32,13 @@ public:
 
 ProbeClock& system_probe_clock();
 
-// One attempt: connect, send the request, one 64-byte read, check the first 12 bytes.
-// Connecting and reading each take at most their timeout and never more than `budget`.
+// One attempt: connect, send the request (with the access token, when there is one), one
+// 64-byte read, check the first 12 bytes. Connecting and reading each take at most their
+// timeout and never more than `budget`.
 bool probe_once(std::uint16_t port, std::chrono::milliseconds read_timeout,
                 std::chrono::milliseconds connect_timeout = std::chrono::milliseconds(250),
-                std::chrono::milliseconds budget = std::chrono::milliseconds::max());
+                std::chrono::milliseconds budget = std::chrono::milliseconds::max(),
+                const std::string& access_token = {});
 
 struct ProbeHooks {
     // One attempt with at most `budget` of time.
@@ -53,6 +55,7 @@ Result<int> wait_until_ready(std::uint16_t port, const ProbeOptions& options,
 
 // The real probe on the system clock.
 Result<int> wait_for_service(std::uint16_t port, const ProbeOptions& options = {},
-                             std::function<std::optional<std::string>()> service_ended = {});
+                             std::function<std::optional<std::string>()> service_ended = {},
+                             const std::string& access_token = {});
 
 }  // namespace quillora

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "shell/access_token.h"
 #include "shell/crash_report.h"
 #include "shell/menu_language.h"
 #include "shell/portable_mode.h"
@@ -48,6 +49,7 @@ struct Startup {
     Backend& backend;
     LaunchSteps steps;
     Clock::time_point started;
+    std::string access_token;
     ServiceChild service;
     StartupSequence sequence;
     Clock::time_point ready_at;
@@ -78,7 +80,7 @@ void apply(Startup& s, const StartupStep& step) {
 }
 
 void start_service(Startup& s) {
-    auto launched = launch_service(s.service, s.steps);
+    auto launched = launch_service(s.service, s.steps, s.access_token);
     const auto ready_at = Clock::now();
     if (launched) {
         std::cerr << "[quillora] service ready after " << elapsed_ms(s.started) << " ms (probe attempt "
@@ -99,7 +101,7 @@ void startup_step(Startup& s) {
     // The service first and the window's half here while it starts; the web view's
     // processes take longest, so the menu waits until they are under way.
     s.worker = std::thread([&s] { start_service(s); });
-    auto prepared = s.backend.prepare_main_window();
+    auto prepared = s.backend.prepare_main_window(s.access_token);
     std::cerr << "[quillora] window prepared after " << elapsed_ms(s.started) << " ms\n";
     if (prepared) {
         const AppMenu menu = build_app_menu(choose_menu_language(process_env()));
@@ -127,18 +129,25 @@ void report_startup_failure(Backend& backend, const std::optional<std::string>& 
 
 int run_shell(Backend& backend, LaunchSteps steps) {
     Startup s(backend, std::move(steps));
-    return backend.run([&] { startup_step(s); },
-                       [&] {
-                           // A service still starting is killed too, and its worker ends
-                           // with it.
-                           s.service.stop_for_good();
-                           {
-                               std::lock_guard lock(s.mutex);
-                               s.ended = true;
-                           }
-                           s.ended_signal.notify_all();
-                           if (s.worker.joinable()) s.worker.join();
-                       });
+    return backend.run(
+        [&] {
+            // A new key at every start: one seen by anything outside lasts only until the app
+            // ends.
+            auto token = make_access_token();
+            if (!token) return fail_startup(backend, token.failure());
+            s.access_token = std::move(token.value());
+            startup_step(s);
+        },
+        [&] {
+            // A service still starting is killed too, and its worker ends with it.
+            s.service.stop_for_good();
+            {
+                std::lock_guard lock(s.mutex);
+                s.ended = true;
+            }
+            s.ended_signal.notify_all();
+            if (s.worker.joinable()) s.worker.join();
+        });
 }
 
 int run_shell(Backend& backend) { return run_shell(backend, default_launch_steps()); }

@@ -84,8 +84,8 @@ LaunchSteps default_launch_steps() {
                            pick_free_port);
     };
     steps.program = program_path;
-    steps.wait = [](std::uint16_t port, ServiceTrail& trail) {
-        return wait_for_service(port, {}, ended_service_text(port, trail));
+    steps.wait = [](std::uint16_t port, const std::string& access_token, ServiceTrail& trail) {
+        return wait_for_service(port, {}, ended_service_text(port, trail), access_token);
     };
     steps.remember_port = [](std::uint16_t port) {
         const auto file = state_file();
@@ -101,7 +101,8 @@ LaunchSteps default_launch_steps() {
     return steps;
 }
 
-Result<LaunchedService> launch_service(ServiceChild& service, const LaunchSteps& steps) {
+Result<LaunchedService> launch_service(ServiceChild& service, const LaunchSteps& steps,
+                                       const std::string& access_token) {
     const auto program = steps.program();
     auto web_root = web_root_beside(program);
     if (!web_root) return web_root.failure();
@@ -119,7 +120,8 @@ Result<LaunchedService> launch_service(ServiceChild& service, const LaunchSteps&
 
         auto events = std::make_shared<ServiceEventChannel>();
         auto child = start_child(service_launch_settings(executable.value(), port.value(), web_root.value(),
-                                                         current_environment(), portable_service_environment(portable)),
+                                                         access_token, current_environment(),
+                                                         portable_service_environment(portable)),
                                  events);
         if (!child) return child.failure();
         service.hold(std::move(child.value()));
@@ -127,7 +129,7 @@ Result<LaunchedService> launch_service(ServiceChild& service, const LaunchSteps&
         auto trail = std::make_shared<ServiceTrail>();
         std::thread([events, trail] { drain_service_events(*events, std::cerr, trail.get()); }).detach();
 
-        auto ready = steps.wait(port.value(), *trail);
+        auto ready = steps.wait(port.value(), access_token, *trail);
         if (ready) {
             if (steps.remember_port) steps.remember_port(port.value());
             return LaunchedService{port.value(), ready.value()};

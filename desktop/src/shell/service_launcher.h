@@ -43,8 +43,9 @@ struct LaunchSteps {
     // A port to start the service on, none of `tried`.
     std::function<Result<std::uint16_t>(const std::vector<std::uint16_t>& tried)> pick_port;
     std::function<Result<std::filesystem::path>()> program;
-    // Waits for the service on the port; `trail` tells when it has ended and how.
-    std::function<Result<int>(std::uint16_t port, ServiceTrail& trail)> wait;
+    // Waits for the service on the port, which wants `access_token`; `trail` tells when it
+    // has ended and how.
+    std::function<Result<int>(std::uint16_t port, const std::string& access_token, ServiceTrail& trail)> wait;
     // Called with the port once the service is ready, so the next start can reuse it.
     std::function<void(std::uint16_t)> remember_port;
     std::string executable_suffix;
@@ -62,7 +63,9 @@ struct LaunchedService {
 };
 
 // Runs the sequence; the first failure stops it. A started child stays in `service` even
-// when the probe fails, so that the exit which follows kills it.
-Result<LaunchedService> launch_service(ServiceChild& service, const LaunchSteps& steps);
+// when the probe fails, so that the exit which follows kills it. The service is given
+// `access_token` (see access_token.h).
+Result<LaunchedService> launch_service(ServiceChild& service, const LaunchSteps& steps,
+                                       const std::string& access_token);
 
 }  // namespace quillora

@@ -10,12 +10,14 @@
 #include <thread>
 
 #include "platform/win32/fallback_window.h"
+#include "shell/access_token.h"
 #include "shell/browser_fallback.h"
 #include "shell/child_process.h"
 #include "shell/loopback_tcp.h"
 #include "shell/menu_language.h"
 #include "shell/navigation_policy.h"
 #include "shell/readiness_probe.h"
+#include "shell/service_call.h"
 #include "shell/wide_text.h"
 #include "shell_layout.h"
 
@@ -121,6 +123,13 @@ std::optional<std::uint16_t> port_in(const std::string& text) {
     return loopback_port(text.substr(at, text.find_first_of(" \n", at) - at));
 }
 
+// The key in the address the browser was given.
+std::string token_in(const std::string& text) {
+    const auto at = text.find("?token=");
+    if (at == std::string::npos) return "";
+    return text.substr(at + 7, text.find_first_of(" \n\"", at) - at - 7);
+}
+
 struct Case {
     const char* name;
     const wchar_t* runtime;  // the fake loader's mode; nullptr: no runtime at all (as Wine has)
@@ -144,12 +153,16 @@ TEST_P(FallbackShell, OpensTheAppInEdgeAndRunsUntilQuit) {
     const HWND window = wait_for_fallback_window(run.process->id(), 60);
     ASSERT_NE(window, nullptr) << run.text();
 
-    // Edge was asked for an app window on the service, with our own profile.
+    // Edge was asked for an app window on the service, with our own profile and the key of
+    // this start, which never reaches a log.
     const std::string recorded = edge_record(dir / "edge.txt");
     const auto port = port_in(recorded);
     ASSERT_TRUE(port) << recorded;
-    const std::string url = "http://127.0.0.1:" + std::to_string(*port) + "/";
+    const std::string token = token_in(recorded);
+    ASSERT_TRUE(is_access_token(token)) << recorded;
+    const std::string url = "http://127.0.0.1:" + std::to_string(*port) + "/?token=" + token;
     EXPECT_EQ(recorded, *edge_app_command_line(edge.exe(), url, edge_app_profile(dir / "local")) + "\n");
+    EXPECT_FALSE(run.seen(token)) << run.text();
 
     // The window says what happened, in the menu's language, and offers the download only
     // when the runtime is missing.
@@ -163,6 +176,7 @@ TEST_P(FallbackShell, OpensTheAppInEdgeAndRunsUntilQuit) {
     const std::string log = test::read_file(dir / "local" / "quillora" / "crash.log");
     EXPECT_NE(log.find("改用浏览器"), std::string::npos) << log;
     EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    EXPECT_EQ(log.find(token), std::string::npos) << log;
     EXPECT_TRUE(probe_once(*port, std::chrono::milliseconds(2000)));
 
     // Open starts the browser again; Quit ends the shell and the service.
@@ -208,17 +222,11 @@ TEST(PortableShell, KeepsItsLogProfileAndArticlesBesideItself) {
 
     const auto port = port_in(recorded);
     ASSERT_TRUE(port) << recorded;
-    auto connection = connect_loopback(*port);
-    ASSERT_TRUE(connection);
-    const std::string body = R"({"title":"绿色版","description":"","templateId":"novel"})";
-    connection->set_read_timeout(std::chrono::milliseconds(60000));
-    connection->send_all("POST /api/documents.create HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(*port) +
-                         "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-                         "\r\nConnection: close\r\n\r\n" + body);
-    std::string reply;
-    char buffer[4096];
-    for (long n; (n = connection->receive_once(buffer, sizeof buffer)) > 0;) reply.append(buffer, size_t(n));
-    EXPECT_NE(reply.find(R"("success":true)"), std::string::npos) << reply;
+    // The first write creates the database: under Wine on a busy machine that takes seconds.
+    const auto created = call_service_action(*port, token_in(recorded), "documents.create",
+                                             {{"title", "绿色版"}, {"description", ""}, {"templateId", "novel"}},
+                                             std::chrono::minutes(1));
+    EXPECT_TRUE(created) << created.error();
     EXPECT_TRUE(fs::exists(dir / "data" / "Quillora" / "quillora.db"));
 
     PostMessageW(window, WM_CLOSE, 0, 0);  // closing the window is quitting

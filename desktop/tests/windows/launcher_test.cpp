@@ -11,6 +11,7 @@
 #include "shell/loopback_tcp.h"
 #include "shell/menu_language.h"
 #include "shell/readiness_probe.h"
+#include "shell/service_call.h"
 #include "shell/service_launcher.h"
 #include "shell_layout.h"
 #include "test_dirs.h"
@@ -49,9 +50,12 @@ std::string http_exchange(std::uint16_t port, const std::string& request) {
     return reply;
 }
 
+const std::string kToken = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+
+// With the key the launcher gave the service.
 std::string http_post(std::uint16_t port, const std::string& path, const std::string& body) {
-    return http_exchange(port, "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                                   "\r\nContent-Type: application/json\r\nContent-Length: " +
+    return http_exchange(port, "POST " + path + " HTTP/1.1\r\n" + service_request_headers(port, kToken) +
+                                   "Content-Type: application/json\r\nContent-Length: " +
                                    std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
 }
 
@@ -78,7 +82,7 @@ TEST_P(WindowsLauncherInstallFolder, StartsTheServiceWhichAnswersActionsAndDiesW
     steps.program = [&]() -> Result<fs::path> { return dir / "quillora.exe"; };
 
     ServiceChild service;
-    auto launched = launch_service(service, steps);
+    auto launched = launch_service(service, steps, kToken);
     ASSERT_TRUE(launched) << launched.error();
     const auto port = launched.value().port;
 
@@ -121,9 +125,9 @@ TEST(WindowsLauncher, AMissingServiceFailsWithTheSystemsFileNotFoundText) {
     LaunchSteps steps = default_launch_steps();
     steps.program = [&]() -> Result<fs::path> { return dir / "quillora.exe"; };
     bool probed = false;
-    steps.wait = [&](std::uint16_t, ServiceTrail&) -> Result<int> { return probed = true, 1; };
+    steps.wait = [&](std::uint16_t, const std::string&, ServiceTrail&) -> Result<int> { return probed = true, 1; };
     ServiceChild service;
-    auto launched = launch_service(service, steps);
+    auto launched = launch_service(service, steps, kToken);
     ASSERT_FALSE(launched);
     EXPECT_EQ(launched.error().rfind("启动内置服务组件失败：", 0), 0u) << launched.error();
     EXPECT_NE(launched.error().find("(os error 2)"), std::string::npos) << launched.error();

@@ -20,11 +20,21 @@ const std::string kLoadedTitle =
     "msg=refused:命令不被允许：dialog.message file=refused:不允许打开此地址：file:///etc/passwd "
     "set=ok";
 
+// The value of `name=` on its line of the fake service's record.
+std::string recorded(const std::string& record, const std::string& name) {
+    const auto at = record.find(name + "=");
+    if (at == std::string::npos) return "";
+    const auto start = at + name.size() + 1;
+    return record.substr(start, record.find('\n', start) - start);
+}
+
 TEST_F(AppWindowTest, WindowAppearsOnlyAfterTheServiceAnswers) {
     AppUnderTest app(QUILLORA_SHELL_PATH, FAKE_SERVICE_PATH, BRIDGE_PAGE_PATH);
     const fs::path listening = app.dir() / "listening";
+    const fs::path record = app.dir() / "record";
     const pid_t pid = app.start(x_.display_name(), {{"FAKE_SERVICE_DELAY_MS", "1500"},
-                                                    {"FAKE_SERVICE_LISTENING", listening.string()}});
+                                                    {"FAKE_SERVICE_LISTENING", listening.string()},
+                                                    {"FAKE_SERVICE_RECORD", record.string()}});
     ASSERT_GT(pid, 0);
     std::this_thread::sleep_for(1000ms);
     EXPECT_TRUE(x_.windows_of(pid).empty()) << "a window before the service listens";
@@ -32,6 +42,15 @@ TEST_F(AppWindowTest, WindowAppearsOnlyAfterTheServiceAnswers) {
     ASSERT_TRUE(window) << app.stderr_text();
     EXPECT_TRUE(fs::exists(listening));
     EXPECT_NE(app.stderr_text().find("[quillora] service ready after"), std::string::npos);
+
+    // The service and the page got the same fresh key, and the shell wrote it nowhere.
+    ASSERT_TRUE(wait_until([&] { return read_text(record).find("request /key-check") != std::string::npos; }, 15s))
+        << read_text(record);
+    const std::string token = recorded(read_text(record), "QUILLORA_ACCESS_TOKEN");
+    EXPECT_EQ(token.size(), 64u) << token;
+    EXPECT_EQ(token.find_first_not_of("0123456789abcdef"), std::string::npos) << token;
+    EXPECT_EQ(recorded(read_text(record), "request /key-check token"), token);
+    EXPECT_EQ(app.stderr_text().find(token), std::string::npos) << app.stderr_text();
 }
 
 TEST_F(AppWindowTest, MenuShortcutsBridgeCallsAndCloseEndTheService) {

@@ -13,6 +13,8 @@ addEventListener('quillora:open-settings', () => { counts.settings++; report(); 
 addEventListener('quillora:go-home', () => { counts.home++; report(); });
 (async () => {
   if (typeof bridge?.invoke !== 'function') { document.title = 'no bridge'; return; }
+  // The service's key, as the page sends it with its calls (the fake service records it).
+  await fetch('key-check', { headers: { 'X-Quillora-Token': String(bridge.accessToken) } }).catch(() => {});
   results.msg = await outcome(bridge.invoke('dialog.message', { message: 'hi' }));
   results.file = await outcome(bridge.invoke('opener.openUrl', { url: 'file:///etc/passwd' }));
   results.set = await outcome(bridge.invoke('window.setTitle', { label: 'main', title: 'set' }));

@@ -111,7 +111,7 @@ void GtkBackend::show_about() {
     gtk_widget_destroy(about);
 }
 
-Status GtkBackend::prepare_main_window() {
+Status GtkBackend::prepare_main_window(const std::string& access_token) {
     // The page speaks the menu's language; this must be said before the page's process starts.
     const auto languages = page_languages(process_env());
     std::vector<const gchar*> language_list;
@@ -127,7 +127,7 @@ Status GtkBackend::prepare_main_window() {
         return Failure{"无法注册页面消息通道", true};
     }
     const std::string bridge = bridge_init_script(
-        std::string("window.webkit.messageHandlers.") + kMessageChannel + ".postMessage(message)");
+        std::string("window.webkit.messageHandlers.") + kMessageChannel + ".postMessage(message)", access_token);
     WebKitUserScript* script = webkit_user_script_new(
         bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

@@ -22,7 +22,7 @@ public:
     void request_exit(int status) override;
     Status install_menu(const AppMenu& menu,
                         std::function<void(const std::string& id)> on_command) override;
-    Status prepare_main_window() override;
+    Status prepare_main_window(const std::string& access_token) override;
     Status show_main_window(const std::string& url) override;
     void post(std::function<void()> call) override;
     void evaluate_script(const std::string& window_label, const std::string& script) override;

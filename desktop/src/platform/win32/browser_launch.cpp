@@ -77,7 +77,8 @@ BrowserOps system_browser_ops() {
     ops.open_default = [](const std::string& url) -> Status {
         const auto result = reinterpret_cast<INT_PTR>(
             ShellExecuteW(nullptr, L"open", wide_from_utf8(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-        if (result <= 32) return Failure{"无法打开地址 " + url + "：" + error_text(GetLastError())};
+        // Without the address: it carries the service's key, and this text goes to the log.
+        if (result <= 32) return Failure{"无法用默认浏览器打开澄墨轩：" + error_text(GetLastError())};
         return {};
     };
     return ops;

@@ -8,9 +8,10 @@ add_library(quillora_shell STATIC
   ${_win32}/loopback_tcp.cpp
   ${_win32}/preferred_languages.cpp
   ${_win32}/program_location.cpp
+  ${_win32}/random_bytes.cpp
   ${_win32}/win_error.cpp)
 target_include_directories(quillora_shell PUBLIC src ${QUILLORA_VERSION_DIR})
-target_link_libraries(quillora_shell PUBLIC nlohmann_json::nlohmann_json Threads::Threads ws2_32)
+target_link_libraries(quillora_shell PUBLIC nlohmann_json::nlohmann_json Threads::Threads ws2_32 bcrypt)
 target_compile_options(quillora_shell PRIVATE -Wall -Wextra)
 
 add_library(quillora_win32 STATIC

@@ -9,6 +9,7 @@
 #include "platform/win32/browser_launch.h"
 #include "platform/win32/open_app_window.h"
 #include "platform/win32/win_error.h"
+#include "shell/access_token.h"
 #include "shell/browser_fallback.h"
 #include "shell/crash_report.h"
 #include "shell/env.h"
@@ -131,7 +132,8 @@ Status Win32Backend::install_menu(const AppMenu& menu,
     return {};
 }
 
-Status Win32Backend::prepare_main_window() {
+Status Win32Backend::prepare_main_window(const std::string& access_token) {
+    access_token_ = access_token;
     const auto program = program_path();
     if (!program) return program.failure();
     // Without the web view the app still runs, in a browser: nothing here ends the start.
@@ -170,7 +172,7 @@ Status Win32Backend::prepare_main_window() {
                                          }});
     menu_given_to_window_ = menu_.bar != nullptr;
 
-    const std::string bridge = bridge_init_script("window.chrome.webview.postMessage(message)");
+    const std::string bridge = bridge_init_script("window.chrome.webview.postMessage(message)", access_token);
     WebViewHost::Options options;
     options.deadline = webview_creation_deadline();
 #ifndef NDEBUG
@@ -391,7 +393,9 @@ Status Win32Backend::open_in_browser(FallbackReason reason, const std::string& d
     append_log_entry(fallback_log_entry(reason, detail) + "\n", crash_log_candidates(shell_environment(), temp_folder()),
                      std::cerr);
     const bool opened = launch_browser();
-    const auto notice = fallback_notice(choose_menu_language(process_env()), reason, url_, opened);
+    // The address with its key: the one the writer can open by hand.
+    const auto notice = fallback_notice(choose_menu_language(process_env()), reason,
+                                        address_with_token(url_, access_token_), opened);
     return fallback_.show(notice, {[this] { launch_browser(); },
                                    [this] { request_exit(0); },
                                    [this](const std::string& link) {
@@ -402,7 +406,9 @@ Status Win32Backend::open_in_browser(FallbackReason reason, const std::string& d
 bool Win32Backend::launch_browser() {
     const auto base = local_app_data(shell_environment());
     const auto profile = edge_app_profile(base ? *base : temp_folder());
-    const BrowserUsed used = open_app_in_browser(url_, profile, system_browser_ops(), std::cerr);
+    const BrowserUsed used =
+        open_app_in_browser(address_with_token(url_, access_token_), profile, system_browser_ops(), std::cerr);
+    // The address without its key: a log is no place for it.
     std::cerr << "[quillora] the app is open in "
               << (used == BrowserUsed::Edge             ? "Microsoft Edge"
                   : used == BrowserUsed::DefaultBrowser ? "the default browser"

@@ -37,7 +37,7 @@ public:
     void request_exit(int status) override;
     Status install_menu(const AppMenu& menu,
                         std::function<void(const std::string& id)> on_command) override;
-    Status prepare_main_window() override;
+    Status prepare_main_window(const std::string& access_token) override;
     Status show_main_window(const std::string& url) override;
     void post(std::function<void()> call) override;
     void evaluate_script(const std::string& window_label, const std::string& script) override;
@@ -82,6 +82,7 @@ private:
     std::optional<CloseMessages> close_messages_;
     std::uint16_t app_port_ = 0;
     std::string url_;
+    std::string access_token_;
     FallbackWindow fallback_;
     // Why the app goes to a browser instead of the window, found while the window was prepared
     // and acted on once the page's address is known.
